@@ -42,3 +42,31 @@ Status<> ensure_folder(const std::filesystem::path& folder) {
 }
 
 }  // namespace torva
+
+namespace torva {
+namespace {
+
+bool is_blank(std::string_view text) {
+    return text.find_first_not_of(" \t\r\n") == std::string_view::npos;
+}
+
+bool is_below(const std::string& executable, std::string folder) {
+    while (!folder.empty() && folder.back() == '\\') folder.pop_back();
+    if (folder.empty()) return false;
+    folder += '\\';
+    return executable.starts_with(folder);
+}
+
+}  // namespace
+
+bool is_installed_location(std::string_view executable, std::string_view base_folder, const Environment& env) {
+    const std::string exe = normalised_path(executable);
+    if (is_below(exe, normalised_path(std::string(base_folder) + "\\Programs"))) return true;
+    for (const char* name : {"ProgramFiles", "ProgramW6432", "ProgramFiles(x86)"}) {
+        const std::string* folder = env.get(name);
+        if (folder != nullptr && !is_blank(*folder) && is_below(exe, normalised_path(*folder))) return true;
+    }
+    return false;
+}
+
+}  // namespace torva

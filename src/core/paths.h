@@ -27,3 +27,13 @@ std::filesystem::path data_folder_path(const std::filesystem::path& base, std::s
 Status<> ensure_folder(const std::filesystem::path& folder);
 
 }  // namespace torva
+
+namespace torva {
+
+// Whether the executable runs from an installed location: below the base
+// folder's "Programs" or below one of the program-files folders named by
+// `ProgramFiles`, `ProgramW6432` and `ProgramFiles(x86)` (unset or blank ones
+// skipped). Compared in the normalised form.
+bool is_installed_location(std::string_view executable, std::string_view base_folder, const Environment& env);
+
+}  // namespace torva

@@ -107,3 +107,24 @@ TEST(Paths, Rules) {
     EXPECT_EQ(torva::base_folder(Env(), temp), temp);
     EXPECT_EQ(torva::data_folder_path("/l", "ai.torva.nork"), std::filesystem::path("/l/ai.torva.nork"));
 }
+
+TEST(Paths, InstalledLocation) {
+    const torva::Environment env(Vars{{"ProgramFiles", "C:\\Program Files\\"}, {"ProgramW6432", "  "},
+                                      {"ProgramFiles(x86)", "D:/Apps"}});
+    const std::string base = "C:\\Users\\Ann\\AppData\\Local";
+    struct Case {
+        const char* exe;
+        bool installed;
+    };
+    const Case cases[] = {
+        {"C:\\Users\\Ann\\AppData\\Local\\Programs\\Nork\\character-app.exe", true},
+        {"\\\\?\\c:/users/ann/appdata/local/PROGRAMS/nork/character-app.exe", true},
+        {"C:\\Program Files\\Nork\\character-app.exe", true},
+        {"D:\\Apps\\character-app.exe", true},
+        {"C:\\Users\\Ann\\AppData\\Local\\ProgramsX\\character-app.exe", false},
+        {"C:\\Program Files (x86)\\Nork\\character-app.exe", false},
+        {"C:\\Users\\Ann\\Downloads\\character-app.exe", false},
+        {"character-app.exe", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(torva::is_installed_location(c.exe, base, env), c.installed) << c.exe;
+}

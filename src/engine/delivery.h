@@ -1,0 +1,101 @@
+// The records of the delivery document, as the engine reads them.
+//
+// Only the keys the engine relies on are kept; the fetcher and the clip
+// catalogue read their own keys from the same text with a generic reader.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/json.h"
+#include "core/result.h"
+
+namespace torva::engine {
+
+// First pass: only what decides whether the rest of the text is ours to read.
+struct WireVersions {
+    std::optional<double> delivery_schema_version;  // a non-number reads as absent
+    std::optional<double> player_contract;          // a non-number is ignored
+    // `requires` entries in order; an entry that is not a string is kept as
+    // absent. A single non-array value counts as one such entry.
+    std::vector<std::optional<std::string>> requires_list;
+    std::optional<double> runtime_graph_schema_version;  // the last occurrence counts
+};
+
+// One size of `variants`.
+struct WireFiles {
+    std::optional<std::string> av1;
+    std::optional<std::string> webm;
+    std::optional<std::string> hevc;
+    std::optional<std::string> stacked;
+};
+
+struct WireVideos {
+    std::optional<std::string> av1;
+    std::optional<std::string> webm;
+    std::optional<std::string> hevc;
+    std::optional<std::string> stacked;
+    std::vector<std::pair<std::string, WireFiles>> variants;  // a later size of the same name replaces an earlier one
+};
+
+struct WireSound {
+    std::optional<std::string> url;
+    bool loop = false;
+};
+
+// `op`, `value` and `operator` are kept as written so that a wrong type
+// gets the engine's own wording rather than the reader's.
+struct WireCondition {
+    std::string input;
+    std::optional<json::Value> op;
+    std::optional<json::Value> value;
+    std::optional<json::Value> operator_;  // present and not null rejects the document
+};
+
+struct WireInput {
+    std::string name;
+    std::string type;
+    json::Value default_value;  // a boolean or a number
+};
+
+struct WireNode {
+    std::string id;
+};
+
+struct WireEdge {
+    std::string id;
+    std::string source;
+    std::string target;
+    bool is_loop = false;
+    double duration = 0.0;
+    std::optional<double> speed;
+    std::optional<std::string> speed_input;
+    std::optional<double> priority;
+    std::optional<std::vector<WireCondition>> conditions;
+    std::optional<std::vector<std::vector<WireCondition>>> condition_groups;
+    std::optional<WireVideos> videos;
+    std::optional<WireSound> sound;
+};
+
+struct WireGraph {
+    std::string initial_node;
+    std::vector<WireNode> nodes;
+    std::vector<WireEdge> edges;
+    std::vector<WireInput> inputs;
+};
+
+struct WireDelivery {
+    WireGraph runtime_graph;
+};
+
+// Both return the reader's own wording of the first problem, with its line
+// and column.
+Result<WireVersions> read_versions(const json::Value& document);
+Result<WireDelivery> read_delivery(const json::Value& document);
+
+// Whether the videos name at least one file (an empty URL still names one).
+bool has_any_file(const std::optional<WireVideos>& videos);
+
+}  // namespace torva::engine

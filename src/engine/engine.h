@@ -1,0 +1,213 @@
+// The behaviour engine: a compiled graph with its run-time state.
+//
+// It does no input or output of its own. The player feeds it commands with
+// the player's clock and generation, and carries out the events it returns.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "core/result.h"
+#include "engine/commands.h"
+#include "engine/graph.h"
+
+namespace torva::engine {
+
+struct EngineError {
+    std::string code;     // "unreadable", "invalid_graph", ...
+    std::string message;
+};
+
+enum class ClipKind : std::uint8_t { Clip, Hold };
+
+// What should be on screen: a clip of an edge, or the node's still.
+struct Showing {
+    ClipKind kind = ClipKind::Hold;
+    std::optional<std::string> edge;  // absent for a Hold
+    std::string node;
+};
+
+class Engine {
+public:
+    // Parses and checks a delivery document; the engine starts with no node
+    // until the first Start.
+    static Result<Engine, EngineError> load(std::string_view text);
+
+    // Moves the clock as the command requires, applies it and returns the
+    // events it produced, in order.
+    std::vector<EngineEvent> handle(const EngineCommand& command, std::uint64_t now_ms, std::uint64_t generation);
+
+    // When the next Tick is due, if anything is waiting on time.
+    std::optional<std::uint64_t> next_deadline() const;
+    std::optional<Showing> showing() const;
+    // The clip edge of the selection waiting for the current clip to end.
+    std::optional<std::string> next_clip() const;
+
+    std::uint64_t now_ms() const noexcept { return now_ms_; }
+    const Graph& graph() const noexcept { return *graph_; }
+
+private:
+    enum class ClipMode : std::uint8_t { Loop, Transition, Hold };
+    enum class Mode : std::uint8_t { Input, Arrival, End };
+
+    struct ClipRecord {
+        ClipKind kind = ClipKind::Hold;
+        std::size_t edge = 0;  // meaningless for a Hold
+        std::uint64_t start_ms = 0;
+        std::uint64_t length_ms = 0;
+        bool started = false;
+        ClipMode mode = ClipMode::Hold;
+    };
+
+    struct Selection {
+        std::size_t edge = 0;       // the edge whose conditions fired
+        std::size_t clip_edge = 0;  // the edge whose clip plays; differs when routed
+        bool routed = false;
+        bool interrupting = false;
+    };
+
+    struct Claim {
+        enum class Kind : std::uint8_t { None, Node, Loop } kind = Kind::None;
+        std::size_t node = 0;
+        bool bound = false;    // Node claims: made by a routed selection
+        std::size_t edge = 0;  // Loop claims: the loop
+    };
+
+    struct Action {
+        std::string key;
+        bool interrupt = false;
+        Claim claim;
+    };
+
+    struct Release {
+        std::string key;
+        bool had_pending = false;
+        std::size_t pending_edge = 0;
+    };
+
+    struct Deadline {
+        std::uint64_t at = 0;
+        int kind = 0;
+    };
+
+    // The shape of the routes from one node to another, independent of the
+    // inputs: the best direct transition, or the first hops that reach the
+    // target, best first.
+    struct RouteShape {
+        std::optional<std::size_t> direct;
+        std::vector<std::size_t> first_hops;
+    };
+
+    explicit Engine(std::shared_ptr<const Graph> graph);
+
+    // Clock (engine_clock.cpp).
+    std::optional<Deadline> earliest_deadline() const;
+    void advance(std::uint64_t to, bool including);
+    void act_on(const Deadline& deadline);
+    bool hop_guard() const noexcept;
+
+    // Nodes, loops and clips (engine_runtime.cpp).
+    void enter(std::size_t node);
+    void set_node(std::size_t node);
+    void preload_for(std::size_t node);
+    std::optional<std::size_t> choose_loop(std::optional<std::size_t> completed_clip);
+    void play_loop(std::size_t edge, bool check_failed);
+    void play_hold(std::uint64_t length_ms);
+    bool loop_fallback(std::size_t failed_edge);
+    void start_transition(std::size_t edge);
+    void clip_end();
+    void clip_failure(std::size_t edge, const char* code);
+    void restart();
+    std::uint64_t clip_length(std::size_t edge) const;
+    bool transition_playing() const noexcept;
+
+    // Deciding (engine_selection.cpp).
+    bool evaluate(Mode mode);
+    std::optional<Selection> select() const;
+    std::optional<std::size_t> route(std::size_t from, std::size_t to) const;
+    const RouteShape& route_shape(std::size_t from, std::size_t to) const;
+    void take(const Selection& selection, bool interrupts_transition);
+    void react();
+
+    // Commands (engine_commands.cpp).
+    void apply(const EngineCommand& command, std::uint64_t now, std::uint64_t generation);
+    void on_set_input(const SetInput& command);
+    void act(const std::string& key, bool interrupt);
+    void on_pose(const Pose& command);
+    void on_preview(const Preview& command);
+
+    // Inputs and conditions (inputs.cpp, conditions.cpp).
+    void reset_inputs();
+    std::string resolve(const std::string& name) const;
+    void store_value(const std::string& key, const InputValue& value);
+    double read(const std::string& key) const;
+    bool behaviour_active() const;
+    bool condition_holds(const Condition& condition) const;
+    bool group_holds(const ConditionGroup& group) const;
+    bool edge_holds(std::size_t edge) const;
+    std::vector<const ConditionGroup*> satisfied_groups(std::size_t edge) const;
+    std::vector<std::string> referenced_keys(std::size_t edge) const;
+    bool key_active(const std::string& key) const;
+    bool interrupting(std::size_t edge) const;
+    double effective_speed(std::size_t edge) const;
+
+    // Actions (actions.cpp).
+    Action* find_action(const std::string& key);
+    const Action* find_action(const std::string& key) const;
+    void claim_for_node(std::size_t edge, std::size_t node, bool bound);
+    void claim_for_loop(std::size_t edge, std::size_t node);
+    void release_bound_except(std::size_t node);
+    void release_all_except(std::size_t node);
+    void release_all();
+    void finish_claimed_for_node(std::size_t node);
+    void finish_claimed_by_node_only(std::size_t node);
+    void finish_claimed_by_loop(std::size_t edge);
+    bool finish_unclaimed();
+    void settle();
+    void loop_claims_to_node(std::size_t edge);
+    template <class Pred>
+    bool finish_where(Pred pred);
+
+    void emit(EngineEvent event) { events_.push_back(std::move(event)); }
+    const Edge& edge(std::size_t i) const { return graph_->edges[i]; }
+
+    std::shared_ptr<const Graph> graph_;
+
+    // Run-time state.
+    std::uint64_t now_ms_ = 0;
+    std::optional<std::size_t> node_;
+    std::uint64_t node_entered_ms_ = 0;
+    std::uint32_t loop_count_ = 0;
+    std::optional<std::size_t> previous_loop_;
+    std::optional<ClipRecord> clip_;
+    std::optional<Selection> pending_;
+    std::vector<bool> failed_;
+    std::vector<bool> looping_sounds_;
+    std::size_t looping_sound_count_ = 0;
+    std::vector<std::optional<std::size_t>> last_variant_;
+    std::uint64_t rng_state_ = 0x9E3779B97F4A7C15ull;
+    std::uint32_t hops_ = 0;
+    std::uint64_t hop_window_ms_ = 0;
+    std::vector<EngineEvent> events_;
+
+    // Input and action state.
+    std::unordered_map<std::string, InputValue> values_;
+    std::unordered_set<std::string> held_;
+    std::vector<Action> actions_;
+    std::optional<Release> release_;
+    std::size_t active_behaviour_values_ = 0;  // non-zero "behavior::" values, kept for "behavior::rest"
+
+    static constexpr std::size_t max_remembered_routes = 1 << 14;
+    mutable std::unordered_map<std::uint64_t, RouteShape> routes_;
+};
+
+// The xorshift64* step: advances the state and gives a double in [0, 1).
+double next_random(std::uint64_t& state) noexcept;
+
+}  // namespace torva::engine

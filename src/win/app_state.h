@@ -1,0 +1,41 @@
+// The application's state, owned by the main thread and lent to one window
+// procedure or tick at a time.
+#pragma once
+
+#include <filesystem>
+
+#include "core/borrow_cell.h"
+#include "core/character.h"
+#include "core/log.h"
+#include "core/settings.h"
+#include "win/win.h"
+
+namespace torva::win {
+
+struct AppState {
+    Character character;
+    Settings settings;
+    std::filesystem::path settings_path;
+    std::filesystem::path executable_path;
+    HWND message_window = nullptr;
+    bool self_installed = false;
+    bool debug = false;
+    double start_time = 0.0;  // seconds on the unbiased interrupt-time clock
+    QueuedLines queued_lines;
+
+    // The desktop's state: the player runs only while none of the four
+    // conditions holds.
+    bool locked = false;
+    bool screen_off = false;
+    bool full_screen = false;
+    bool asleep = false;
+    bool playing = true;
+    bool redraw_requested = false;
+};
+
+BorrowCell<AppState>& app_state();
+
+// Saves the settings; a failure is logged and the program carries on.
+bool save_settings_logged(const AppState& state);
+
+}  // namespace torva::win

@@ -1,0 +1,214 @@
+// The program's entry: start-up in its fixed order, then the main loop.
+#include "win/win.h"
+
+#include <shellapi.h>
+#include <wtsapi32.h>
+
+#include <io.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "core/app.h"
+#include "core/environment.h"
+#include "core/log.h"
+#include "core/os.h"
+#include "core/paths.h"
+#include "core/text.h"
+#include "core/watchdog.h"
+#include "win/app_state.h"
+#include "win/main_loop.h"
+#include "win/message_window.h"
+
+namespace torva::win {
+namespace {
+
+// Lines of the steps before the debug log exists; written once it does.
+std::vector<std::string> early_lines;
+
+void early_log(std::string line) {
+    log_line(line);
+    early_lines.push_back(std::move(line));
+}
+
+void attach_parent_console() {
+    if (!AttachConsole(ATTACH_PARENT_PROCESS)) return;
+    const HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
+    if (err == nullptr || err == INVALID_HANDLE_VALUE) {
+        const HANDLE console = CreateFileW(L"CONOUT$", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                           OPEN_EXISTING, 0, nullptr);
+        if (console != INVALID_HANDLE_VALUE) SetStdHandle(STD_ERROR_HANDLE, console);
+    }
+    // The C runtime of a GUI program starts without a usable stderr.
+    FILE* ignored = nullptr;
+    if (_fileno(stderr) < 0 || _get_osfhandle(_fileno(stderr)) == -2) ignored = _wfreopen(L"CONOUT$", L"w", stderr);
+    (void)ignored;
+}
+
+void set_dpi_awareness() {
+    using SetContext = BOOL(WINAPI*)(HANDLE);
+    const auto set_context = reinterpret_cast<SetContext>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "SetProcessDpiAwarenessContext")));
+    // The manifest already asks for per-monitor v2; this call only matters
+    // where it was not read, and its failure is ignored.
+    if (set_context) set_context(reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-4)));
+}
+
+std::vector<std::string> split_command_line() {
+    std::vector<std::string> args;
+    int count = 0;
+    wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (argv == nullptr) return args;
+    for (int i = 0; i < count; ++i) args.push_back(narrow(argv[i]));
+    LocalFree(argv);
+    return args;
+}
+
+std::optional<std::string> read_text_file(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (in.bad()) return std::nullopt;
+    return text;
+}
+
+void open_debug_log(const std::filesystem::path& data_folder) {
+    if (!ensure_folder(data_folder)) return;
+    FILE* file = _wfopen((data_folder / L"debug.log").c_str(), L"ab");
+    if (file == nullptr) return;
+    if (install_log_file(file, os::now_seconds())) {
+        for (const std::string& line : early_lines) log_line(line);
+    }
+}
+
+void wait_for_previous_run(std::uint32_t pid) {
+    const HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, pid);
+    if (process == nullptr) return;
+    WaitForSingleObject(process, 60000);
+    CloseHandle(process);
+}
+
+int run(HINSTANCE instance) {
+    // 1. The environment, once.
+    std::map<std::string, std::string> vars;
+    if (!os::read_environment(vars)) {
+        log_line("[app] cannot start: the environment cannot be read");
+        return 1;
+    }
+    const Environment env(vars);
+    const bool debug = env.flag("APP_DEBUG");
+    early_log("[app] starting");
+
+    // 2. A console for the debug output.
+    if (debug) attach_parent_console();
+
+    // 3.
+    set_dpi_awareness();
+    early_log("[app] per-monitor DPI aware");
+
+    // 4.
+    const Arguments args = parse_arguments(split_command_line());
+    early_log(std::string("[app] arguments read") + (args.installed ? " (started by the installer)" : ""));
+
+    // 5. The character: a file beside the executable replaces the built-in text.
+    std::filesystem::path exe_path = os::executable_path();
+    if (exe_path.empty()) exe_path = L"character-app.exe";
+    const auto beside = read_text_file(exe_path.parent_path() / L"character.json");
+    auto character = parse_character(beside ? std::string_view(*beside) : builtin_character_text());
+    if (!character) {
+        const std::wstring text = widen("This app is missing its character.\n\n" + character.error());
+        MessageBoxW(nullptr, text.c_str(), L"Torva", MB_TOPMOST);
+        return 1;
+    }
+    early_log(std::string("[app] character ") + character->name + (beside ? " from character.json" : " (built in)"));
+
+    // 6. The debug log in the data folder.
+    const std::filesystem::path base = base_folder(env, os::temp_folder());
+    const std::filesystem::path data_folder = data_folder_path(base, character->bundle_id);
+    if (debug) open_debug_log(data_folder);
+    early_lines.clear();
+
+    // 7. A request to the running instance.
+    const std::wstring class_name = widen("Torva." + character->bundle_id);
+    if (args.quit_running) {
+        if (const HWND running = FindWindowW(class_name.c_str(), nullptr)) {
+            PostMessageW(running, kEndNow, args.quit_for_uninstall ? 1 : 2, 0);
+            log_line(std::string("[app] asked the running instance to end for ") +
+                     (args.quit_for_uninstall ? "uninstall" : "reinstall"));
+        } else {
+            log_line("[app] no running instance to end");
+        }
+        return 0;
+    }
+
+    // 8. After a restart, the stopped run must be gone first.
+    if (args.restarted) {
+        log_line("[app] waiting for the previous run " + std::to_string(*args.restarted) + " to end");
+        wait_for_previous_run(*args.restarted);
+    }
+
+    // 9. One instance per user session.
+    const HANDLE mutex = CreateMutexW(nullptr, FALSE, widen("Local\\" + character->bundle_id).c_str());
+    if (mutex != nullptr && GetLastError() == ERROR_ALREADY_EXISTS) {
+        if (const HWND running = FindWindowW(class_name.c_str(), nullptr)) PostMessageW(running, kSecondStart, 0, 0);
+        log_line("[app] already running: this start ends");
+        return 0;
+    }
+    log_line("[app] single-instance mutex held");
+
+    // 11.
+    start_watchdog([](const StuckReport& report) {
+        log_line("[app] the main thread is stuck in " + report.place + ": " + report.message);
+        return false;
+    });
+    log_line("[app] watchdog started");
+
+    // 12.
+    AppState state;
+    state.start_time = os::now_seconds();
+    state.character = std::move(character.value());
+    state.executable_path = exe_path;
+    state.settings_path = data_folder / L"settings.json";
+    state.settings = load_settings(state.settings_path);
+    state.debug = debug;
+    state.self_installed = args.installed;
+    log_line("[app] settings read");
+
+    // 13.
+    const bool installed = is_installed_location(path_to_utf8(exe_path), path_to_utf8(base), env);
+    log_line(std::string("[app] ") + (installed ? "installed" : "not installed"));
+
+    // 14. The message window and the notifications it receives.
+    state.message_window = create_message_window(instance, class_name);
+    if (state.message_window == nullptr) {
+        log_line("[app] cannot start: " + last_error());
+        return 1;
+    }
+    WTSRegisterSessionNotification(state.message_window, NOTIFY_FOR_THIS_SESSION);
+    RegisterPowerSettingNotification(state.message_window, &GUID_CONSOLE_DISPLAY_STATE, DEVICE_NOTIFY_WINDOW_HANDLE);
+    log_line("[app] message window created");
+
+    // 21.
+    if (save_settings_logged(state)) log_line("[app] settings saved");
+
+    // 22.
+    app_state().put(std::move(state));
+
+    // 24.
+    HANDLE timer = CreateWaitableTimerExW(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION, TIMER_ALL_ACCESS);
+    log_line(timer ? "[app] high-resolution timer ready" : "[app] no high-resolution timer: " + last_error());
+
+    // 25.
+    log_line("[app] running");
+    const ExitReason reason = run_main_loop(timer);
+    log_line("[app] the main loop ended (" + std::string(exit_reason_name(reason)) + ")");
+    shutdown(reason);
+    return 0;
+}
+
+}  // namespace
+}  // namespace torva::win
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) { return torva::win::run(instance); }

@@ -1,0 +1,110 @@
+#include "win/main_loop.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/os.h"
+#include "core/watchdog.h"
+
+namespace torva::win {
+namespace {
+
+HANDLE loop_timer = nullptr;
+
+constexpr double kLongestWait = 3600.0;
+
+void renew_deadline(double extra_seconds = 0.0) {
+    set_watchdog_deadline(os::now_ms() + static_cast<std::uint64_t>((extra_seconds + 45.0) * 1000.0));
+}
+
+// Sleeps until the wait has passed or input arrives.
+void sleep_for(double wait) {
+    if (loop_timer) {
+        LARGE_INTEGER due;
+        const double ticks = std::ceil(wait * 1e7);
+        due.QuadPart = -static_cast<LONGLONG>(std::max(ticks, 1.0));  // negative: relative, 100 ns
+        if (SetWaitableTimer(loop_timer, &due, 0, nullptr, nullptr, FALSE)) {
+            MsgWaitForMultipleObjectsEx(1, &loop_timer, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+            return;
+        }
+    }
+    const double ms = std::clamp(std::ceil(wait * 1000.0), 0.0, 4294967295.0);
+    MsgWaitForMultipleObjectsEx(0, nullptr, static_cast<DWORD>(ms), QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+}
+
+}  // namespace
+
+BorrowCell<AppState>& app_state() {
+    static thread_local BorrowCell<AppState> cell;
+    return cell;
+}
+
+bool save_settings_logged(const AppState& state) {
+    const auto saved = save_settings(state.settings_path, state.settings);
+    if (!saved) log_line("[app] settings: " + saved.error());
+    return saved.ok();
+}
+
+double tick(AppState& state) {
+    renew_deadline();
+    set_loop_phase(LoopPhase::Notices);
+    // The only notice that can arrive yet is a refused second start, which
+    // the running instance has already logged.
+    while (take_notice()) {
+    }
+
+    set_loop_phase(LoopPhase::Other);
+    const double wait = kLongestWait;  // nothing is due sooner without a player
+    state.queued_lines.write_all();
+    return std::clamp(wait, 0.0, kLongestWait);
+}
+
+ExitReason run_main_loop(HANDLE timer) {
+    loop_timer = timer;
+    for (;;) {
+        renew_deadline();
+        set_loop_phase(LoopPhase::Messages);
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_QUIT) return ExitReason::Quit;
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+
+        set_loop_phase(LoopPhase::Deferred);
+        while (const auto command = take_command()) {
+            switch (command->kind) {
+                case AppCommandKind::ShowMenu:
+                    break;  // the menu belongs to the tray icon, which this build does not add yet
+                case AppCommandKind::ExitForUpdate:
+                    return ExitReason::Update;
+                case AppCommandKind::ExitForInstaller:
+                    return command->argument == 1 ? ExitReason::Uninstall : ExitReason::Reinstall;
+            }
+        }
+
+        double wait = 1.0;
+        if (auto state = app_state().borrow()) wait = tick(*state);
+        if (has_commands()) continue;
+        renew_deadline(std::max(wait, 0.0));
+        set_loop_phase(LoopPhase::Waiting);
+        if (wait <= 0.0) continue;
+        sleep_for(wait);
+    }
+}
+
+void shutdown(ExitReason reason) {
+    set_watchdog_deadline(0);
+    std::optional<AppState> state = app_state().take();
+    if (!state) return;
+    log_line("[app] shutting down (" + std::string(exit_reason_name(reason)) + ")");
+    state->queued_lines.write_all();
+    if (save_settings_logged(*state)) log_line("[app] settings saved");
+    if (loop_timer) {
+        CloseHandle(loop_timer);
+        loop_timer = nullptr;
+    }
+    log_line("[app] stopped");
+}
+
+}  // namespace torva::win

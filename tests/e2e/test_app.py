@@ -1,0 +1,133 @@
+"""End-to-end tests of character-app.exe under Wine.
+
+Run one case:  python3 test_app.py App.test_second_start
+The build passes the paths in TORVA_E2E_EXE, TORVA_E2E_PROBE and
+TORVA_E2E_TEMPLATE (a Wine prefix made by `wine.py`).
+"""
+
+import json
+import os
+import re
+import sys
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(__file__))
+import wine  # noqa: E402
+
+DEBUG = {"APP_DEBUG": "1"}
+RUNNING = "[app] running"
+
+
+class App(unittest.TestCase):
+    def setUp(self):
+        self.s = wine.Session(os.environ["TORVA_E2E_TEMPLATE"], os.environ["TORVA_E2E_EXE"],
+                              os.environ["TORVA_E2E_PROBE"])
+        self.addCleanup(self.s.close)
+
+    def start_running(self, env=DEBUG):
+        runs = (self.s.read_data("debug.log") or "").count(RUNNING)
+        p = self.s.start(env=env)
+        if env.get("APP_DEBUG") == "1":
+            self.s.wait_for_log(RUNNING, count=runs + 1)
+        else:
+            self.s.wait_for(lambda: self.s.probe("has-class", "Torva.ai.torva.nork")[0] == 0,
+                            what="the message window")
+        return p
+
+    def plant_marker(self):
+        """Adds a key the program does not know to settings.json: any save drops it."""
+        settings = json.loads(self.s.read_data("settings.json"))
+        settings["marker"] = True
+        with open(self.s.data_file("settings.json"), "w", encoding="utf-8") as f:
+            json.dump(settings, f)
+        return self.s.read_data("settings.json")
+
+    def test_second_start(self):
+        first = self.start_running()
+        before = self.plant_marker()
+        mtime = os.stat(self.s.data_file("settings.json")).st_mtime_ns
+
+        second = self.s.start(env=DEBUG)
+        second.wait(timeout=60)
+        self.assertEqual(second.returncode, 0)
+        self.s.wait_for_log("[app] another start of the program was refused")
+        self.assertIn("[app] already running: this start ends", self.s.read_data("debug.log"))
+        self.assertEqual(self.s.read_data("settings.json"), before)
+        self.assertEqual(os.stat(self.s.data_file("settings.json")).st_mtime_ns, mtime)
+        self.assertIsNone(first.poll(), "the running instance must go on")
+
+    def test_quit_running(self):
+        for argument, reason in ((None, "reinstall"), ("uninstall", "uninstall")):
+            with self.subTest(reason=reason):
+                first = self.start_running()
+                self.plant_marker()
+                args = ["--quit-running"] + ([argument] if argument else [])
+                self.assertEqual(self.s.run(args, env=DEBUG), 0)
+                first.wait(timeout=60)
+                log = self.s.read_data("debug.log")
+                self.assertIn("[app] asked the running instance to end for " + reason, log)
+                self.assertIn("[app] the main loop ended (%s)" % reason, log)
+                self.assertIn("[app] shutting down (%s)" % reason, log)
+                self.assertTrue(log.rstrip().endswith("[app] stopped"), log[-300:])
+                # Saved at shutdown: the unknown key is gone, the rest is the program's format.
+                settings = self.s.read_data("settings.json")
+                self.assertNotIn("marker", settings)
+                self.assertTrue(settings.startswith('{\n  "introPlayed": false,'), settings)
+                os.unlink(self.s.data_file("debug.log"))
+
+    def test_quit_running_with_nothing_running(self):
+        for args in (["--quit-running"], ["--quit-running", "uninstall"]):
+            with self.subTest(args=args):
+                started = time.monotonic()
+                self.assertEqual(self.s.run(args), 0)
+                self.assertLess(time.monotonic() - started, 30)
+                self.assertFalse(os.path.exists(self.s.data_file("settings.json")))
+
+    def test_broken_character_beside_the_executable(self):
+        with open(os.path.join(self.s.app_dir, "character.json"), "w") as f:
+            f.write('{"name": "Nork", "bundleId": 7}')
+        p = self.s.start()
+        code, texts = self.s.probe("texts", "Torva", "30", timeout=60)
+        self.assertEqual(code, 0, "no message box")
+        self.assertIn("This app is missing its character.\n\ninvalid type: integer `7`, expected a string", texts)
+        self.s.screenshot(os.path.join(os.environ.get("TORVA_E2E_SHOTS", self.s.root), "missing-character.png"))
+        self.assertEqual(self.s.probe("close", "Torva")[0], 0)
+        p.wait(timeout=30)
+        self.assertEqual(p.returncode, 1)
+        self.assertEqual(self.s.program_pids(), [])
+
+    def test_debug_flag_must_be_exactly_one(self):
+        for value in ("true", "11", ""):
+            with self.subTest(value=value):
+                first = self.start_running(env={"APP_DEBUG": value})
+                self.assertEqual(self.s.run(["--quit-running"]), 0)
+                first.wait(timeout=60)
+                self.assertIsNone(self.s.read_data("debug.log"))
+                self.assertIsNotNone(self.s.read_data("settings.json"))
+
+    def test_debug_runs_append_to_one_log(self):
+        for run in range(2):
+            first = self.start_running()
+            self.assertEqual(self.s.run(["--quit-running"]), 0)
+            first.wait(timeout=60)
+        log = self.s.read_data("debug.log")
+        starts = [m for m in re.finditer(r"^ *(\d+\.\d\d) \[app\] starting$", log, re.M)]
+        self.assertEqual(len(starts), 2, log)
+        for m in starts:
+            self.assertLess(float(m.group(1)), 1.0)
+        for line in log.splitlines():
+            self.assertRegex(line, r"^ {0,4}\d+\.\d\d \[app\] ")
+
+    def test_idle_loop_sleeps(self):
+        self.start_running()
+        pids = self.s.wait_for(self.s.program_pids, what="the program's process")
+        self.assertEqual(len(pids), 1)
+        before = self.s.cpu_seconds(pids[0])
+        time.sleep(5)
+        used = self.s.cpu_seconds(pids[0]) - before
+        self.assertLess(used, 0.25, "the idle loop used %.2f s of CPU in 5 s" % used)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,68 @@
+// torva-media: looks inside the program's media files from the command line.
+//
+//   torva-media probe FILE.mp4   the movie as JSON, or the reader's message
+//   torva-media sound FILE       the decoded sound's shape as JSON, or the message
+//
+// Exit status 0 on success, 1 when the file is refused, 2 on bad usage.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <string_view>
+#include <vector>
+
+extern "C" {
+#include <libavutil/log.h>
+}
+
+#include "media/mp4/mp4_reader.h"
+#include "media/sound/sound_decode.h"
+#include "media_report.h"
+
+namespace {
+
+bool read_whole_file(const char* path, std::vector<std::uint8_t>& bytes, std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = std::string("cannot open ") + path + ": " + std::strerror(errno);
+        return false;
+    }
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (in.bad()) {
+        error = std::string("cannot read ") + path;
+        return false;
+    }
+    return true;
+}
+
+int finish(const std::string& line, int status) {
+    std::fputs(line.c_str(), stdout);
+    std::fputc('\n', stdout);
+    return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3 || (std::string_view(argv[1]) != "probe" && std::string_view(argv[1]) != "sound")) {
+        std::fputs("usage: torva-media probe FILE.mp4\n       torva-media sound FILE\n", stderr);
+        return 2;
+    }
+    // Other programs read what this one prints; the decoders' own chatter
+    // would only get in the way.
+    av_log_set_level(AV_LOG_QUIET);
+    std::vector<std::uint8_t> bytes;
+    std::string error;
+    if (!read_whole_file(argv[2], bytes, error)) return finish(error, 1);
+
+    if (std::string_view(argv[1]) == "probe") {
+        const auto movie = torva::media::read_movie(bytes);
+        if (!movie) return finish(movie.error(), 1);
+        return finish(torva::media::movie_report(*movie), 0);
+    }
+    const auto sound = torva::media::decode_sound_file(bytes, argv[2]);
+    if (!sound) return finish(sound.error().message, 1);
+    return finish(torva::media::sound_report(*sound), 0);
+}
