@@ -25,9 +25,9 @@ class App(unittest.TestCase):
                               os.environ["TORVA_E2E_PROBE"])
         self.addCleanup(self.s.close)
 
-    def start_running(self, env=DEBUG):
+    def start_running(self, env=DEBUG, args=()):
         runs = (self.s.read_data("debug.log") or "").count(RUNNING)
-        p = self.s.start(env=env)
+        p = self.s.start(args, env=env)
         if env.get("APP_DEBUG") == "1":
             self.s.wait_for_log(RUNNING, count=runs + 1)
         else:
@@ -127,6 +127,46 @@ class App(unittest.TestCase):
         time.sleep(5)
         used = self.s.cpu_seconds(pids[0]) - before
         self.assertLess(used, 0.25, "the idle loop used %.2f s of CPU in 5 s" % used)
+
+    def test_resources(self):
+        code, out = self.s.probe("resources", "C:\\torva\\character-app.exe")
+        self.assertEqual(code, 0)
+        lines = out.splitlines()
+        for line in ("fileversion 0.1.3.4", "ProductVersion 0.1.3+4", "ProductName Nork",
+                     "OriginalFilename character-app.exe"):
+            self.assertIn(line, lines)
+        self.assertEqual(sorted(int(l.split()[1]) for l in lines if l.startswith("icon ")), [16, 32, 48, 256])
+        manifest = out[out.index("manifest\n"):]
+        for text in ("<dpiAwareness xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">PerMonitorV2<",
+                     ">UTF-8</activeCodePage>", 'name="Microsoft.Windows.Common-Controls"', 'version="6.0.0.0"'):
+            self.assertIn(text, manifest)
+
+    def test_restarted_waits_for_the_previous_run(self):
+        # Arguments that are no unsigned 32-bit number skip the wait.
+        for argument in ("abc", "4294967296", "-1", "+"):
+            with self.subTest(argument=argument):
+                first = self.start_running(args=["--restarted", argument])
+                self.assertEqual(self.s.run(["--quit-running"]), 0)
+                first.wait(timeout=60)
+        self.assertNotIn("waiting for the previous run", self.s.read_data("debug.log"))
+
+        previous = self.s.start(["pid-sleep", "4"], program="winprobe.exe")
+        pid = int(self.s.wait_for(lambda: self.s.output_of(previous).strip(), what="the pid"))
+        app = self.s.start(["--restarted", str(pid)], env=DEBUG)
+        self.s.wait_for_log("[app] waiting for the previous run %d to end" % pid)
+        self.s.wait_for_log(RUNNING, count=5)
+        self.assertIsNotNone(previous.poll(), "the start went on before the previous run ended")
+        self.assertIsNone(app.poll())
+
+    def test_session_end(self):
+        self.start_running()
+        self.plant_marker()
+        self.assertEqual(self.s.probe("send", "Torva.ai.torva.nork", "0x0011", "0")[1].strip(), "1")  # WM_QUERYENDSESSION
+        self.s.probe("send", "Torva.ai.torva.nork", "0x0016", "1")  # WM_ENDSESSION; the program ends inside it
+        self.s.wait_for(lambda: not self.s.program_pids(), what="the program to end")
+        log = self.s.read_data("debug.log")
+        self.assertIn("[app] shutting down (session_end)", log)
+        self.assertNotIn("marker", self.s.read_data("settings.json"))
 
 
 if __name__ == "__main__":

@@ -79,14 +79,20 @@ class Session:
         self.outputs += 1
         return open(os.path.join(self.root, "output-%d.txt" % self.outputs), "w+b")
 
-    def start(self, args=(), env=None):
-        """Starts the program; its standard error is in `.output` of the result."""
+    def start(self, args=(), env=None, program="character-app.exe"):
+        """Starts a program of C:\\torva; `output_of` reads what it printed."""
         out = self._output_file()
-        p = subprocess.Popen([WINE, "C:\\torva\\character-app.exe", *args], env=self.env(env),
+        p = subprocess.Popen([WINE, "C:\\torva\\" + program, *args], env=self.env(env),
                              stdin=subprocess.DEVNULL, stdout=out, stderr=out, cwd=self.app_dir)
         p.output = out
         self.processes.append(p)
         return p
+
+    @staticmethod
+    def output_of(process):
+        process.output.flush()
+        with open(process.output.name, "rb") as f:
+            return f.read().decode("utf-8", "replace").replace("\r\n", "\n")
 
     def run(self, args=(), env=None, timeout=60):
         p = self.start(args, env)

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -81,14 +82,14 @@ int run(const std::string& delivery, const std::string& script_path) {
         const std::string_view raw = rest.substr(0, cut);
         rest = cut == std::string_view::npos ? std::string_view{} : rest.substr(cut + 1);
         if (raw.find_first_not_of(" \t\r") == std::string_view::npos) continue;
-        auto line = tool::read_script_line(raw, gen);
-        if (!line) {
+        tool::ScriptLine line;
+        if (auto problem = tool::read_script_line(raw, gen, line)) {
             std::cout.flush();
-            return fail_usage(script_path + ": line " + std::to_string(number) + ": " + line.error());
+            return fail_usage(script_path + ": line " + std::to_string(number) + ": " + *problem);
         }
-        gen = line->gen;
-        const auto events = engine->handle(line->command, line->at, line->gen);
-        std::cout << tool::response_line(line->at, events, *engine) << '\n';
+        gen = line.gen;
+        const auto events = engine->handle(line.command, line.at, line.gen);
+        std::cout << tool::response_line(line.at, events, *engine) << '\n';
     }
     return 0;
 }

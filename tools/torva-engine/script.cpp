@@ -26,79 +26,102 @@ Result<bool> flag_field(const json::Value& line, std::string_view key) {
     return v->boolean;
 }
 
-Result<EngineCommand> command_of(const json::Value& line, std::string_view cmd, std::uint64_t gen) {
+// Fills `out` from the line, or says what is wrong with it.
+std::optional<std::string> command_of(const json::Value& line, std::string_view cmd, std::uint64_t gen, EngineCommand& out) {
     if (cmd == "Start") {
         auto at_zero = flag_field(line, "at_zero");
-        if (!at_zero) return fail(at_zero.error());
-        return EngineCommand{Start{*at_zero}};
+        if (!at_zero) return at_zero.error();
+        out.emplace<Start>().at_zero = *at_zero;
+        return std::nullopt;
     }
-    if (cmd == "Reset") return EngineCommand{Reset{}};
-    if (cmd == "Tick") return EngineCommand{Tick{}};
+    if (cmd == "Reset") {
+        out.emplace<Reset>();
+        return std::nullopt;
+    }
+    if (cmd == "Tick") {
+        out.emplace<Tick>();
+        return std::nullopt;
+    }
     if (cmd == "SetInput" || cmd == "Act") {
         auto name = text_field(line, "name");
-        if (!name) return fail(name.error());
+        if (!name) return name.error();
         auto interrupt = flag_field(line, "interrupt");
-        if (!interrupt) return fail(interrupt.error());
-        if (cmd == "Act") return EngineCommand{Act{*name, *interrupt}};
+        if (!interrupt) return interrupt.error();
+        if (cmd == "Act") {
+            out.emplace<Act>(Act{*name, *interrupt});
+            return std::nullopt;
+        }
         const json::Value* v = line.find("value");
-        if (!v) return fail("missing \"value\"");
-        if (v->is_bool()) return EngineCommand{SetInput{*name, v->boolean, *interrupt}};
-        if (v->is_number()) return EngineCommand{SetInput{*name, v->as_double(), *interrupt}};
-        return fail("\"value\" must be a boolean or a number");
+        if (!v) return "missing \"value\"";
+        if (!v->is_bool() && !v->is_number()) return "\"value\" must be a boolean or a number";
+        SetInput& set = out.emplace<SetInput>();
+        set.name = *name;
+        set.interrupt = *interrupt;
+        if (v->is_bool())
+            set.value = v->boolean;
+        else
+            set.value = v->as_double();
+        return std::nullopt;
     }
     if (cmd == "Pose") {
         auto node = text_field(line, "node");
-        if (!node) return fail(node.error());
-        return EngineCommand{Pose{*node}};
+        if (!node) return node.error();
+        out.emplace<Pose>().node = *node;
+        return std::nullopt;
     }
     if (cmd == "ClipStarted" || cmd == "ClipEnded" || cmd == "ClipFailed" || cmd == "Preview") {
         auto edge = text_field(line, "edge");
-        if (!edge) return fail(edge.error());
-        if (cmd == "ClipEnded") return EngineCommand{ClipEnded{*edge}};
-        if (cmd == "ClipFailed") return EngineCommand{ClipFailed{*edge}};
-        if (cmd == "Preview") return EngineCommand{Preview{*edge}};
-        std::uint64_t generation = gen;
-        if (const json::Value* g = line.find("generation")) {
-            auto n = whole_ms(*g, "generation");
-            if (!n) return fail(n.error());
-            generation = *n;
+        if (!edge) return edge.error();
+        if (cmd == "ClipEnded") {
+            out.emplace<ClipEnded>().edge = *edge;
+        } else if (cmd == "ClipFailed") {
+            out.emplace<ClipFailed>().edge = *edge;
+        } else if (cmd == "Preview") {
+            out.emplace<Preview>().edge = *edge;
+        } else {
+            std::uint64_t generation = gen;
+            if (const json::Value* g = line.find("generation")) {
+                auto n = whole_ms(*g, "generation");
+                if (!n) return n.error();
+                generation = *n;
+            }
+            ClipStarted& started = out.emplace<ClipStarted>();
+            started.edge = *edge;
+            started.generation = generation;
         }
-        return EngineCommand{ClipStarted{*edge, generation}};
+        return std::nullopt;
     }
-    return fail("unknown \"cmd\" " + std::string(cmd));
+    return "unknown \"cmd\" " + std::string(cmd);
 }
 
 bool blank(std::string_view text) { return text.find_first_not_of(" \t\r\n") == std::string_view::npos; }
 
 }  // namespace
 
-Result<ScriptLine> read_script_line(std::string_view text, std::uint64_t previous_gen) {
+std::optional<std::string> read_script_line(std::string_view text, std::uint64_t previous_gen, ScriptLine& out) {
     auto parsed = json::parse(text);
-    if (!parsed) return fail(parsed.error().located());
+    if (!parsed) return parsed.error().located();
     const json::Value& line = *parsed;
-    if (!line.is_object()) return fail("a line must be a JSON object");
+    if (!line.is_object()) return "a line must be a JSON object";
 
-    ScriptLine out;
     const json::Value* at = line.find("at");
-    if (!at) return fail("missing \"at\"");
+    if (!at) return "missing \"at\"";
     auto at_ms = whole_ms(*at, "at");
-    if (!at_ms) return fail(at_ms.error());
-    out.at = *at_ms;
+    if (!at_ms) return at_ms.error();
 
-    out.gen = previous_gen;
-    if (const json::Value* gen = line.find("gen")) {
-        auto g = whole_ms(*gen, "gen");
-        if (!g) return fail(g.error());
-        out.gen = *g;
+    std::uint64_t gen = previous_gen;
+    if (const json::Value* g = line.find("gen")) {
+        auto given = whole_ms(*g, "gen");
+        if (!given) return given.error();
+        gen = *given;
     }
 
     const json::Value* cmd = line.find("cmd");
-    if (!cmd) return fail("missing \"cmd\"");
-    if (!cmd->is_string()) return fail("\"cmd\" must be a string");
-    auto command = command_of(line, cmd->text, out.gen);
-    if (!command) return fail(command.error());
-    out.command = std::move(command).value();
-    return out;
+    if (!cmd) return "missing \"cmd\"";
+    if (!cmd->is_string()) return "\"cmd\" must be a string";
+    out.at = *at_ms;
+    out.gen = gen;
+    return command_of(line, cmd->text, gen, out.command);
 }
 
 Result<std::vector<ScriptLine>> read_script(std::string_view text) {
@@ -111,11 +134,10 @@ Result<std::vector<ScriptLine>> read_script(std::string_view text) {
         const std::string_view raw = text.substr(0, cut);
         text = cut == std::string_view::npos ? std::string_view{} : text.substr(cut + 1);
         if (blank(raw)) continue;
-        auto line = read_script_line(raw, gen);
-        if (!line) return fail("line " + std::to_string(number) + ": " + line.error());
-        line->line_number = number;
-        gen = line->gen;
-        lines.push_back(std::move(line).value());
+        ScriptLine& line = lines.emplace_back();
+        if (auto problem = read_script_line(raw, gen, line)) return fail("line " + std::to_string(number) + ": " + *problem);
+        line.line_number = number;
+        gen = line.gen;
     }
     return lines;
 }

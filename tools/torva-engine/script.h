@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,9 +19,9 @@ struct ScriptLine {
     EngineCommand command;
 };
 
-// Reads one line; `previous_gen` is the generation to assume when the line
-// names none. The error names what is wrong, without the line number.
-Result<ScriptLine> read_script_line(std::string_view text, std::uint64_t previous_gen);
+// Reads one line into `out`; `previous_gen` is the generation to assume when
+// the line names none. The error names what is wrong, without the line number.
+std::optional<std::string> read_script_line(std::string_view text, std::uint64_t previous_gen, ScriptLine& out);
 
 // Reads a whole script, skipping blank lines. The error starts with
 // "line N: ".

@@ -4,6 +4,9 @@
 //   winprobe close TITLE             close that window
 //   winprobe has-class CLASS         exit 0 when a window of that class exists
 //   winprobe post CLASS MSG WPARAM   post a message to the window of that class
+//   winprobe send CLASS MSG WPARAM   send a message to that window, print the result
+//   winprobe pid-sleep SECONDS       print this process's id, then sleep
+//   winprobe resources EXE           print the version, icon sizes and manifest of EXE
 //   winprobe desktop                 bring up the prefix's desktop (a hidden window)
 // Exit codes: 0 done, 1 not found, 2 bad arguments.
 #include "win/win.h"
@@ -30,6 +33,51 @@ BOOL CALLBACK print_text(HWND child, LPARAM) {
     return TRUE;
 }
 
+#pragma pack(push, 2)
+struct IconDirEntry {
+    BYTE width, height, colors, reserved;
+    WORD planes, bit_count;
+    DWORD bytes;
+    WORD id;
+};
+struct IconDir {
+    WORD reserved, type, count;
+    IconDirEntry entries[1];
+};
+#pragma pack(pop)
+
+int print_resources(const wchar_t* exe) {
+    const HMODULE module = LoadLibraryExW(exe, nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    if (!module) return 1;
+    DWORD ignored = 0;
+    const DWORD size = GetFileVersionInfoSizeW(exe, &ignored);
+    std::string version(size, '\0');
+    if (size && GetFileVersionInfoW(exe, 0, size, version.data())) {
+        VS_FIXEDFILEINFO* fixed = nullptr;
+        UINT length = 0;
+        if (VerQueryValueW(version.data(), L"\\", reinterpret_cast<void**>(&fixed), &length) && fixed)
+            std::printf("fileversion %d.%d.%d.%d\n", HIWORD(fixed->dwFileVersionMS), LOWORD(fixed->dwFileVersionMS),
+                        HIWORD(fixed->dwFileVersionLS), LOWORD(fixed->dwFileVersionLS));
+        for (const wchar_t* key : {L"ProductVersion", L"FileVersion", L"ProductName", L"OriginalFilename"}) {
+            wchar_t* text = nullptr;
+            const std::wstring path = std::wstring(L"\\StringFileInfo\\040904B0\\") + key;
+            if (VerQueryValueW(version.data(), path.c_str(), reinterpret_cast<void**>(&text), &length) && text)
+                std::printf("%s %s\n", torva::win::narrow(key).c_str(), torva::win::narrow(text).c_str());
+        }
+    }
+    if (const HRSRC group = FindResourceW(module, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(14))) {  // RT_GROUP_ICON
+        const auto* dir = static_cast<const IconDir*>(LockResource(LoadResource(module, group)));
+        for (WORD i = 0; dir && i < dir->count; ++i)
+            std::printf("icon %d\n", dir->entries[i].width == 0 ? 256 : dir->entries[i].width);
+    }
+    if (const HRSRC manifest = FindResourceW(module, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24))) {  // RT_MANIFEST
+        const char* text = static_cast<const char*>(LockResource(LoadResource(module, manifest)));
+        std::printf("manifest\n%.*s\n", static_cast<int>(SizeofResource(module, manifest)), text);
+    }
+    FreeLibrary(module);
+    return 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -52,6 +100,23 @@ int wmain(int argc, wchar_t** argv) {
         const HWND w = find_titled(argv[2], 5.0);
         if (!w) return 1;
         PostMessageW(w, WM_CLOSE, 0, 0);
+        return 0;
+    }
+    if (command == L"pid-sleep") {
+        std::printf("%lu\n", GetCurrentProcessId());
+        std::fflush(stdout);
+        Sleep(static_cast<DWORD>(_wtof(argv[2]) * 1000.0));
+        return 0;
+    }
+    if (command == L"resources") return print_resources(argv[2]);
+    if (command == L"send" && argc == 5) {
+        const HWND w = FindWindowW(argv[2], nullptr);
+        if (!w) return 1;
+        DWORD_PTR result = 0;
+        if (!SendMessageTimeoutW(w, static_cast<UINT>(wcstoul(argv[3], nullptr, 0)), wcstoull(argv[4], nullptr, 0), 0,
+                                 SMTO_NORMAL, 10000, &result))
+            return 1;
+        std::printf("%llu\n", static_cast<unsigned long long>(result));
         return 0;
     }
     if (command == L"has-class") return FindWindowW(argv[2], nullptr) ? 0 : 1;
