@@ -25,16 +25,19 @@
 namespace torva::win {
 namespace {
 
-// Lines of the steps before the debug log exists; written once it does.
+// Lines of the steps before the debug log can exist; logged once it does, so
+// that the file tells the whole start.
 std::vector<std::string> early_lines;
 
-void early_log(std::string line) {
-    log_line(line);
-    early_lines.push_back(std::move(line));
+void early_log(std::string line) { early_lines.push_back(std::move(line)); }
+
+void log_early_lines() {
+    for (const std::string& line : early_lines) log_line(line);
+    early_lines.clear();
 }
 
-void attach_parent_console() {
-    if (!AttachConsole(ATTACH_PARENT_PROCESS)) return;
+bool attach_parent_console() {
+    if (!AttachConsole(ATTACH_PARENT_PROCESS)) return false;
     const HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
     if (err == nullptr || err == INVALID_HANDLE_VALUE) {
         const HANDLE console = CreateFileW(L"CONOUT$", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
@@ -43,8 +46,9 @@ void attach_parent_console() {
     }
     // The C runtime of a GUI program starts without a usable stderr.
     FILE* ignored = nullptr;
-    if (_fileno(stderr) < 0 || _get_osfhandle(_fileno(stderr)) == -2) ignored = _wfreopen(L"CONOUT$", L"w", stderr);
+    if (_fileno(stderr) < 0 || _get_osfhandle(_fileno(stderr)) < 0) ignored = _wfreopen(L"CONOUT$", L"w", stderr);
     (void)ignored;
+    return true;
 }
 
 void set_dpi_awareness() {
@@ -78,9 +82,7 @@ void open_debug_log(const std::filesystem::path& data_folder) {
     if (!ensure_folder(data_folder)) return;
     FILE* file = _wfopen((data_folder / L"debug.log").c_str(), L"ab");
     if (file == nullptr) return;
-    if (install_log_file(file, os::now_seconds())) {
-        for (const std::string& line : early_lines) log_line(line);
-    }
+    install_log_file(file, os::now_seconds());
 }
 
 void wait_for_previous_run(std::uint32_t pid) {
@@ -102,7 +104,7 @@ int run(HINSTANCE instance) {
     early_log("[app] starting");
 
     // 2. A console for the debug output.
-    if (debug) attach_parent_console();
+    if (debug) early_log(attach_parent_console() ? "[app] attached to the parent console" : "[app] no parent console");
 
     // 3.
     set_dpi_awareness();
@@ -118,6 +120,8 @@ int run(HINSTANCE instance) {
     const auto beside = read_text_file(exe_path.parent_path() / L"character.json");
     auto character = parse_character(beside ? std::string_view(*beside) : builtin_character_text());
     if (!character) {
+        log_early_lines();
+        log_line("[app] cannot start: the character cannot be read: " + character.error());
         const std::wstring text = widen("This app is missing its character.\n\n" + character.error());
         MessageBoxW(nullptr, text.c_str(), L"Torva", MB_TOPMOST);
         return 1;
@@ -128,7 +132,7 @@ int run(HINSTANCE instance) {
     const std::filesystem::path base = base_folder(env, os::temp_folder());
     const std::filesystem::path data_folder = data_folder_path(base, character->bundle_id);
     if (debug) open_debug_log(data_folder);
-    early_lines.clear();
+    log_early_lines();
 
     // 7. A request to the running instance.
     const std::wstring class_name = widen("Torva." + character->bundle_id);
