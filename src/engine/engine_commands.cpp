@@ -1,19 +1,10 @@
 // Engine::handle and the commands that are not about inputs.
 #include <algorithm>
 
+#include "core/overload.h"
 #include "engine/engine.h"
 
 namespace torva::engine {
-namespace {
-
-template <class... F>
-struct Overload : F... {
-    using F::operator()...;
-};
-template <class... F>
-Overload(F...) -> Overload<F...>;
-
-}  // namespace
 
 std::vector<EngineEvent> Engine::handle(const EngineCommand& command, std::uint64_t now, std::uint64_t generation) {
     events_.clear();

@@ -2,17 +2,12 @@
 
 #include <variant>
 
+#include "core/overload.h"
 #include "engine/numbers.h"
 
 namespace torva::engine::testing {
 namespace {
 
-template <class... F>
-struct Overload : F... {
-    using F::operator()...;
-};
-template <class... F>
-Overload(F...) -> Overload<F...>;
 
 std::string json_text(std::string_view text) { return "\"" + std::string(text) + "\""; }
 

@@ -3,17 +3,12 @@
 #include <variant>
 
 #include "core/json.h"
+#include "core/overload.h"
 #include "engine/numbers.h"
 
 namespace torva::engine::tool {
 namespace {
 
-template <class... F>
-struct Overload : F... {
-    using F::operator()...;
-};
-template <class... F>
-Overload(F...) -> Overload<F...>;
 
 void key(std::string& out, const char* name) {
     out += ',';
