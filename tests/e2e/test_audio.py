@@ -1,0 +1,87 @@
+"""Sound that really comes out of the Windows build under Wine.
+
+winplay.exe plays a fixture through the WASAPI stream and the mixer. Wine's
+ALSA driver is selected and ALSA is given a configuration of the test's own
+(only that file: the stock one pulls in the user's and the system's hooks)
+whose default device is the `file` plugin over `null`, so every sample that
+reaches the device lands in a file the test reads back.
+"""
+
+import math
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import json
+import unittest
+import wave
+
+sys.path.insert(0, os.path.dirname(__file__))
+import wine  # noqa: E402
+
+FIXTURES = os.environ.get("TORVA_E2E_FIXTURES", "")
+
+
+def stats(samples, rate):
+    peak = max(abs(v) for v in samples)
+    rms = math.sqrt(sum(v * v for v in samples) / len(samples))
+    crossings = sum(1 for a, b in zip(samples, samples[1:]) if (a < 0) != (b < 0))
+    return {"peak": peak, "rms": rms, "hz": crossings / 2 / (len(samples) / rate), "seconds": len(samples) / rate}
+
+
+class Audio(unittest.TestCase):
+    def setUp(self):
+        exe = os.environ["TORVA_E2E_EXE"]
+        self.s = wine.Session(os.environ["TORVA_E2E_TEMPLATE"], exe, os.environ["TORVA_E2E_PROBE"])
+        self.addCleanup(self.s.close)
+        shutil.copy2(os.path.join(os.path.dirname(exe), "winplay.exe"), self.s.app_dir)
+        shutil.copy2(os.path.join(FIXTURES, "tone-s16-stereo-16k.wav"), self.s.app_dir)
+
+    def play(self, env=None):
+        p = self.s.start(["C:\\torva\\tone-s16-stereo-16k.wav"], env=env, program="winplay.exe")
+        p.wait(timeout=60)
+        self.assertEqual(p.returncode, 0, self.s.output_of(p))
+        line = [l for l in self.s.output_of(p).splitlines() if l.startswith("{")][0]
+        return json.loads(line)
+
+    def test_without_a_device_the_program_runs_silent(self):
+        result = self.play({"ALSA_CONFIG_PATH": os.path.join(self.s.root, "none.conf")})
+        self.assertFalse(result["usable"])
+        self.assertIn("0x80070490", result["error"])  # E_NOTFOUND: no default output device
+
+    def test_the_sound_reaches_the_device(self):
+        capture = os.path.join(self.s.root, "capture.raw")
+        config = os.path.join(self.s.root, "asound.conf")
+        with open(config, "w") as f:
+            f.write('pcm.!default { type file slave.pcm "nullsink" file "%s" format "raw" }\n'
+                    "pcm.nullsink { type null }\n" % capture)
+        subprocess.run([wine.WINE, "reg", "add", "HKCU\\Software\\Wine\\Drivers", "/v", "Audio", "/d", "alsa", "/f"],
+                       env=self.s.env(), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, timeout=60, check=True)
+        result = self.play({"ALSA_CONFIG_PATH": config})
+        self.assertTrue(result["usable"], result)
+        self.assertTrue(result["finished"])
+        self.assertEqual(result["format"], "f32", "the test reads the capture as 32-bit float")
+
+        with wave.open(os.path.join(FIXTURES, "tone-s16-stereo-16k.wav")) as w:
+            raw = w.readframes(w.getnframes())
+            rate, channels = w.getframerate(), w.getnchannels()
+        source = [s / 32768 for s in struct.unpack("<%dh" % (len(raw) // 2), raw)][0::channels]
+
+        with open(capture, "rb") as f:
+            data = f.read()
+        out_channels, out_rate = result["channels"], result["sample_rate"]
+        heard = struct.unpack("<%df" % (len(data) // 4), data)[0::out_channels]
+        sounding = [i for i, v in enumerate(heard) if abs(v) > 1e-6]
+        self.assertTrue(sounding, "nothing but silence reached the device")
+        a = stats(source, rate)
+        b = stats(heard[sounding[0]:sounding[-1] + 1], out_rate)
+        self.assertAlmostEqual(b["seconds"], a["seconds"], delta=0.002)
+        self.assertAlmostEqual(b["peak"], a["peak"], delta=0.01 * a["peak"])
+        self.assertAlmostEqual(b["rms"], a["rms"], delta=0.02 * a["rms"])
+        self.assertAlmostEqual(b["hz"], a["hz"], delta=0.01 * a["hz"])
+
+
+if __name__ == "__main__":
+    unittest.main()
