@@ -93,7 +93,7 @@ void wait_for_previous_run(std::uint32_t pid) {
 }
 
 int run(HINSTANCE instance) {
-    // 1. The environment, once.
+    // The environment, read once; every later lookup reads this copy.
     std::map<std::string, std::string> vars;
     if (!os::read_environment(vars)) {
         log_line("[app] cannot start: the environment cannot be read");
@@ -103,18 +103,16 @@ int run(HINSTANCE instance) {
     const bool debug = env.flag("APP_DEBUG");
     early_log("[app] starting");
 
-    // 2. A console for the debug output.
+    // A console for the debug output.
     if (debug) early_log(attach_parent_console() ? "[app] attached to the parent console" : "[app] no parent console");
 
-    // 3.
     set_dpi_awareness();
     early_log("[app] per-monitor DPI aware");
 
-    // 4.
     const Arguments args = parse_arguments(split_command_line());
     early_log(std::string("[app] arguments read") + (args.installed ? " (started by the installer)" : ""));
 
-    // 5. The character: a file beside the executable replaces the built-in text.
+    // The character: a file beside the executable replaces the built-in text.
     std::filesystem::path exe_path = os::executable_path();
     if (exe_path.empty()) exe_path = L"character-app.exe";
     const auto beside = read_text_file(exe_path.parent_path() / L"character.json");
@@ -128,13 +126,13 @@ int run(HINSTANCE instance) {
     }
     early_log(std::string("[app] character ") + character->name + (beside ? " from character.json" : " (built in)"));
 
-    // 6. The debug log in the data folder.
+    // The debug log in the data folder.
     const std::filesystem::path base = base_folder(env, os::temp_folder());
     const std::filesystem::path data_folder = data_folder_path(base, character->bundle_id);
     if (debug) open_debug_log(data_folder);
     log_early_lines();
 
-    // 7. A request to the running instance.
+    // A request to the running instance, which ends this start either way.
     const std::wstring class_name = widen("Torva." + character->bundle_id);
     if (args.quit_running) {
         if (const HWND running = FindWindowW(class_name.c_str(), nullptr)) {
@@ -147,13 +145,13 @@ int run(HINSTANCE instance) {
         return 0;
     }
 
-    // 8. After a restart, the stopped run must be gone first.
+    // After a restart, the stopped run must be gone first.
     if (args.restarted) {
         log_line("[app] waiting for the previous run " + std::to_string(*args.restarted) + " to end");
         wait_for_previous_run(*args.restarted);
     }
 
-    // 9. One instance per user session.
+    // One instance per user session.
     const HANDLE mutex = CreateMutexW(nullptr, FALSE, widen("Local\\" + character->bundle_id).c_str());
     if (mutex != nullptr && GetLastError() == ERROR_ALREADY_EXISTS) {
         if (const HWND running = FindWindowW(class_name.c_str(), nullptr)) PostMessageW(running, kSecondStart, 0, 0);
@@ -162,14 +160,12 @@ int run(HINSTANCE instance) {
     }
     log_line("[app] single-instance mutex held");
 
-    // 11.
     start_watchdog([](const StuckReport& report) {
         log_line("[app] the main thread is stuck in " + report.place + ": " + report.message);
         return false;
     });
     log_line("[app] watchdog started");
 
-    // 12.
     AppState state;
     state.start_time = os::now_seconds();
     state.character = std::move(character.value());
@@ -180,11 +176,10 @@ int run(HINSTANCE instance) {
     state.self_installed = args.installed;
     log_line("[app] settings read");
 
-    // 13.
     const bool installed = is_installed_location(path_to_utf8(exe_path), path_to_utf8(base), env);
     log_line(std::string("[app] ") + (installed ? "installed" : "not installed"));
 
-    // 14. The message window and the notifications it receives.
+    // The message window and the notifications it receives.
     state.message_window = create_message_window(instance, class_name);
     if (state.message_window == nullptr) {
         log_line("[app] cannot start: " + last_error());
@@ -194,17 +189,14 @@ int run(HINSTANCE instance) {
     RegisterPowerSettingNotification(state.message_window, &GUID_CONSOLE_DISPLAY_STATE, DEVICE_NOTIFY_WINDOW_HANDLE);
     log_line("[app] message window created");
 
-    // 21.
     if (save_settings_logged(state)) log_line("[app] settings saved");
 
-    // 22.
     app_state().put(std::move(state));
 
-    // 24.
+    // The loop sleeps on a high-resolution timer; without one, on plain time-outs.
     HANDLE timer = CreateWaitableTimerExW(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION, TIMER_ALL_ACCESS);
     log_line(timer ? "[app] high-resolution timer ready" : "[app] no high-resolution timer: " + last_error());
 
-    // 25.
     log_line("[app] running");
     const ExitReason reason = run_main_loop(timer);
     log_line("[app] the main loop ended (" + std::string(exit_reason_name(reason)) + ")");
