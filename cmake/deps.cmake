@@ -1,5 +1,5 @@
-# The third-party libraries, as the same four targets in both builds:
-#   deps::dav1d  deps::sodium  deps::spng (with zlib)  deps::ffmpeg
+# The third-party libraries, as the same targets in both builds:
+#   deps::dav1d  deps::sodium  deps::spng (with zlib)  deps::ffmpeg  deps::curl
 # Natively they come from Debian's -dev packages through pkg-config. The
 # Windows build links the static archives that scripts/win-deps.sh built; its
 # prefix is TORVA_WIN_DEPS (cache variable or environment).
@@ -65,6 +65,14 @@ if(WIN32)
   set_target_properties(deps::ffmpeg PROPERTIES
     INTERFACE_LINK_LIBRARIES
       "deps::avformat;deps::avcodec;deps::swresample;deps::avutil")
+
+  # libcurl with Schannel; the system libraries are the ones its libcurl.pc
+  # lists. Without CURL_STATICLIB the headers declare every function
+  # dllimport.
+  _torva_win_archive(deps::curl curl)
+  set_target_properties(deps::curl PROPERTIES
+    INTERFACE_COMPILE_DEFINITIONS CURL_STATICLIB
+    INTERFACE_LINK_LIBRARIES "deps::zlib;bcrypt;advapi32;crypt32;ws2_32")
 else()
   find_package(PkgConfig REQUIRED)
   pkg_check_modules(TORVA_PC_DAV1D REQUIRED IMPORTED_TARGET GLOBAL dav1d>=1.0)
@@ -74,7 +82,9 @@ else()
   pkg_check_modules(TORVA_PC_FFMPEG REQUIRED IMPORTED_TARGET GLOBAL
     libavformat>=59 libavcodec>=59 libswresample>=4 libavutil>=57)
 
-  foreach(lib dav1d sodium spng ffmpeg)
+  pkg_check_modules(TORVA_PC_CURL REQUIRED IMPORTED_TARGET GLOBAL libcurl>=7.88)
+
+  foreach(lib dav1d sodium spng ffmpeg curl)
     string(TOUPPER ${lib} upper)
     add_library(deps::${lib} INTERFACE IMPORTED GLOBAL)
     set_target_properties(deps::${lib} PROPERTIES

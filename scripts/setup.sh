@@ -8,8 +8,9 @@ here=$(dirname "$(readlink -f "${BASH_SOURCE[0]}")")
 
 need_packages \
   g++ make cmake ninja-build pkgconf git python3 \
-  libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev \
+  libgtest-dev libgmock-dev libbenchmark-dev libyuv-dev clang libclang-rt-14-dev \
   libdav1d-dev libsodium-dev libspng-dev libavcodec-dev libavformat-dev libswresample-dev libavutil-dev \
+  libcurl4-openssl-dev openssl \
   gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev \
   wine64 xvfb xdotool x11-utils imagemagick
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the static Windows x86_64 libraries that character-app.exe links
-# (dav1d, libsodium, libspng with zlib, a minimal LGPL FFmpeg) from pinned
+# (dav1d, libsodium, libspng with zlib, a minimal LGPL FFmpeg, libcurl with
+# Schannel) from pinned
 # Debian source packages, so Debian's security patches come with them.
 #
 # The result lives outside the checkout, in a prefix named after a hash of this
@@ -16,6 +17,7 @@ readonly DAV1D_VERSION=1.0.0-2+deb12u1
 readonly SODIUM_VERSION=1.0.18-1+deb12u1
 readonly SPNG_VERSION=0.7.3-3
 readonly FFMPEG_VERSION=7:5.1.9-0+deb12u1
+readonly CURL_VERSION=7.88.1-10+deb12u15
 readonly ZLIB_VERSION=1.2.13+dfsg-1   # binary package libz-mingw-w64-dev
 
 readonly HOST=x86_64-w64-mingw32
@@ -52,7 +54,7 @@ fi
 
 need_packages gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix \
   binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev "libz-mingw-w64-dev=$ZLIB_VERSION" \
-  meson ninja-build nasm autoconf automake libtool make pkgconf dpkg-dev xz-utils
+  meson ninja-build nasm autoconf automake libtool make pkgconf dpkg-dev xz-utils patch
 
 # --- pinned sources ------------------------------------------------------
 
@@ -97,7 +99,7 @@ add_deb_src() {
 have_pinned_sources() {
   local spec
   for spec in dav1d="$DAV1D_VERSION" libsodium="$SODIUM_VERSION" \
-              libspng="$SPNG_VERSION" ffmpeg="$FFMPEG_VERSION"; do
+              libspng="$SPNG_VERSION" ffmpeg="$FFMPEG_VERSION" curl="$CURL_VERSION"; do
     # grep reads to the end: with -q, apt-cache could die of SIGPIPE and
     # pipefail would report a miss.
     apt-cache showsrc --only-source "${spec%%=*}" 2>/dev/null |
@@ -141,7 +143,7 @@ cd "$work"
 log "fetching sources into $work"
 apt-get source -qq --only-source \
   dav1d="$DAV1D_VERSION" libsodium="$SODIUM_VERSION" \
-  libspng="$SPNG_VERSION" ffmpeg="$FFMPEG_VERSION"
+  libspng="$SPNG_VERSION" ffmpeg="$FFMPEG_VERSION" curl="$CURL_VERSION"
 
 # No exe_wrapper: meson would try to run test programs through Wine.
 cat >"$work/cross.meson" <<EOF
@@ -204,6 +206,35 @@ build_ffmpeg() {
   make -j "$jobs" install
 }
 
+# HTTP and HTTPS only, TLS by Schannel with the system's root certificates.
+# Debian's last two patches rename the library for its GnuTLS and NSS
+# flavours; undone here, newest first. The threaded resolver uses Windows
+# threads, so no pthreads.
+build_curl() {
+  cd "$work/curl-7.88.1"
+  patch -R -p1 <debian/patches/99_nss.patch
+  patch -R -p1 <debian/patches/90_gnutls.patch
+  autoreconf -fi
+  ./configure --host="$HOST" --prefix="$stage" CC="$CC_CROSS" CFLAGS=-O2 \
+    --enable-static --disable-shared --disable-dependency-tracking \
+    --with-schannel --without-openssl --without-gnutls --with-zlib="$MINGW_SYSROOT" \
+    --without-ca-bundle --without-ca-path --without-ca-fallback \
+    --disable-pthreads --enable-threaded-resolver \
+    --enable-http --disable-ftp --disable-file --disable-ldap --disable-ldaps --disable-rtsp \
+    --disable-dict --disable-telnet --disable-tftp --disable-pop3 --disable-imap --disable-smb \
+    --disable-smtp --disable-gopher --disable-mqtt --disable-websockets \
+    --disable-manual --disable-libcurl-option --disable-docs \
+    --disable-crypto-auth --disable-ntlm --disable-ntlm-wb --disable-tls-srp --disable-unix-sockets \
+    --disable-cookies --disable-doh --disable-mime --disable-netrc --disable-alt-svc --disable-hsts \
+    --without-brotli --without-zstd --without-libpsl --without-libgsasl --without-libssh2 \
+    --without-libssh --without-wolfssh --without-librtmp --without-winidn --without-libidn2 \
+    --without-nghttp2 --without-ngtcp2 --without-nghttp3 --without-quiche --without-msh3 \
+    --without-hyper
+  make -C lib -j "$jobs" install
+  make -C include install
+  make install-pkgconfigDATA
+}
+
 # zlib comes prebuilt from Debian; a copy in the prefix keeps the link from
 # ever picking libz.dll.a over the static archive.
 install_zlib() {
@@ -220,7 +251,7 @@ install_zlib() {
 install_zlib
 names=()
 set -m
-for lib in dav1d sodium spng ffmpeg; do
+for lib in dav1d sodium spng ffmpeg curl; do
   ( SECONDS=0; "build_$lib" >"$work/$lib.log" 2>&1; log "$lib built in ${SECONDS}s" ) &
   pids+=($!) names+=("$lib")
 done
@@ -241,8 +272,8 @@ pids=()
 rm -rf "$stage/bin" "$stage/share"
 find "$stage/lib" -name '*.la' -delete
 find "$stage/lib/pkgconfig" -name '*.pc' -exec sed -i "s|$stage|$prefix|g" {} +
-printf 'dav1d %s\nlibsodium %s\nlibspng %s\nffmpeg %s\nlibz-mingw-w64-dev %s\n' \
-  "$DAV1D_VERSION" "$SODIUM_VERSION" "$SPNG_VERSION" "$FFMPEG_VERSION" "$ZLIB_VERSION" \
+printf 'dav1d %s\nlibsodium %s\nlibspng %s\nffmpeg %s\ncurl %s\nlibz-mingw-w64-dev %s\n' \
+  "$DAV1D_VERSION" "$SODIUM_VERSION" "$SPNG_VERSION" "$FFMPEG_VERSION" "$CURL_VERSION" "$ZLIB_VERSION" \
   >"$stage/$stamp"
 
 # An interrupted earlier build could only have left the stage behind, never a

@@ -30,6 +30,32 @@ bool random_bytes(std::span<std::uint8_t> out) noexcept;
 // before closing it.
 Status<> write_file_flushed(const std::filesystem::path& path, std::string_view bytes);
 
+// A file written piece by piece, for bodies that arrive in chunks. `finish`
+// flushes it to the disk and closes it; dropping it unfinished only closes it.
+class OutputFile {
+public:
+    // Creates the file or truncates an existing one.
+    static Result<OutputFile> create(const std::filesystem::path& path);
+
+    OutputFile(OutputFile&& other) noexcept : handle_(other.handle_) { other.handle_ = closed; }
+    OutputFile& operator=(OutputFile&& other) noexcept;
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+    ~OutputFile();
+
+    Status<> write(std::string_view bytes);
+    Status<> finish();
+
+private:
+    static constexpr std::intptr_t closed = -1;
+    explicit OutputFile(std::intptr_t handle) noexcept : handle_(handle) {}
+    void close() noexcept;
+    std::intptr_t handle_ = closed;
+};
+
+// The id of the running process.
+std::uint64_t process_id() noexcept;
+
 // Renames `from` over `to`, replacing an existing file.
 Status<> replace_file(const std::filesystem::path& from, const std::filesystem::path& to);
 

@@ -69,6 +69,58 @@ Status<> write_file_flushed(const std::filesystem::path& path, std::string_view 
     return done();
 }
 
+Result<OutputFile> OutputFile::create(const std::filesystem::path& path) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return fail(std::strerror(errno));
+    return OutputFile(fd);
+}
+
+OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
+    if (this != &other) {
+        close();
+        handle_ = other.handle_;
+        other.handle_ = closed;
+    }
+    return *this;
+}
+
+OutputFile::~OutputFile() { close(); }
+
+void OutputFile::close() noexcept {
+    if (handle_ != closed) ::close(static_cast<int>(handle_));
+    handle_ = closed;
+}
+
+Status<> OutputFile::write(std::string_view bytes) {
+    if (handle_ == closed) return fail("the file is closed");
+    const int fd = static_cast<int>(handle_);
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return fail(std::strerror(errno));
+        }
+        written += static_cast<std::size_t>(n);
+    }
+    return done();
+}
+
+Status<> OutputFile::finish() {
+    if (handle_ == closed) return fail("the file is closed");
+    const int fd = static_cast<int>(handle_);
+    handle_ = closed;
+    if (::fsync(fd) != 0) {
+        const std::string error = std::strerror(errno);
+        ::close(fd);
+        return fail(error);
+    }
+    if (::close(fd) != 0) return fail(std::strerror(errno));
+    return done();
+}
+
+std::uint64_t process_id() noexcept { return static_cast<std::uint64_t>(::getpid()); }
+
 Status<> replace_file(const std::filesystem::path& from, const std::filesystem::path& to) {
     if (::rename(from.c_str(), to.c_str()) != 0) return fail(std::strerror(errno));
     return done();

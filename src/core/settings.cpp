@@ -3,6 +3,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "core/atomic_write.h"
 #include "core/json.h"
 #include "core/os.h"
 
@@ -140,7 +141,7 @@ Status<> save_settings(const std::filesystem::path& path, const Settings& settin
     // new one, never an empty one.
     if (auto written = os::write_file_flushed(temporary, format_settings(settings)); !written)
         return written;
-    return os::replace_file(temporary, path);
+    return replace_with_retries(temporary, path);
 }
 
 std::string format_device_id(std::array<std::uint8_t, 16> b) {

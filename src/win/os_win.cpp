@@ -67,8 +67,15 @@ std::uint64_t wall_ns() noexcept {
 }
 
 bool random_bytes(std::span<std::uint8_t> out) noexcept {
-    return BCRYPT_SUCCESS(BCryptGenRandom(nullptr, out.data(), static_cast<ULONG>(out.size()),
-                                          BCRYPT_USE_SYSTEM_PREFERRED_RNG));
+    if (BCRYPT_SUCCESS(BCryptGenRandom(nullptr, out.data(), static_cast<ULONG>(out.size()),
+                                       BCRYPT_USE_SYSTEM_PREFERRED_RNG)))
+        return true;
+    // RtlGenRandom, exported as SystemFunction036 and found at run time since
+    // no import library names it.
+    using GenRandom = BOOLEAN(WINAPI*)(PVOID, ULONG);
+    static const auto gen_random = reinterpret_cast<GenRandom>(
+        reinterpret_cast<void*>(GetProcAddress(LoadLibraryW(L"advapi32.dll"), "SystemFunction036")));
+    return gen_random && gen_random(out.data(), static_cast<ULONG>(out.size()));
 }
 
 Status<> write_file_flushed(const std::filesystem::path& path, std::string_view bytes) {
@@ -94,6 +101,57 @@ Status<> write_file_flushed(const std::filesystem::path& path, std::string_view 
     CloseHandle(file);
     return done();
 }
+
+Result<OutputFile> OutputFile::create(const std::filesystem::path& path) {
+    const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                                    nullptr);
+    if (file == INVALID_HANDLE_VALUE) return fail(win::last_error());
+    return OutputFile(reinterpret_cast<std::intptr_t>(file));
+}
+
+OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
+    if (this != &other) {
+        close();
+        handle_ = other.handle_;
+        other.handle_ = closed;
+    }
+    return *this;
+}
+
+OutputFile::~OutputFile() { close(); }
+
+void OutputFile::close() noexcept {
+    if (handle_ != closed) CloseHandle(reinterpret_cast<HANDLE>(handle_));
+    handle_ = closed;
+}
+
+Status<> OutputFile::write(std::string_view bytes) {
+    if (handle_ == closed) return fail("the file is closed");
+    const HANDLE file = reinterpret_cast<HANDLE>(handle_);
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        DWORD n = 0;
+        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - written, 1u << 30));
+        if (!WriteFile(file, bytes.data() + written, chunk, &n, nullptr)) return fail(win::last_error());
+        written += n;
+    }
+    return done();
+}
+
+Status<> OutputFile::finish() {
+    if (handle_ == closed) return fail("the file is closed");
+    const HANDLE file = reinterpret_cast<HANDLE>(handle_);
+    handle_ = closed;
+    if (!FlushFileBuffers(file)) {
+        const std::string error = win::last_error();
+        CloseHandle(file);
+        return fail(error);
+    }
+    if (!CloseHandle(file)) return fail(win::last_error());
+    return done();
+}
+
+std::uint64_t process_id() noexcept { return GetCurrentProcessId(); }
 
 Status<> replace_file(const std::filesystem::path& from, const std::filesystem::path& to) {
     if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))

@@ -2,6 +2,11 @@
 //
 //   torva-media probe FILE.mp4   the movie as JSON, or the reader's message
 //   torva-media sound FILE       the decoded sound's shape as JSON, or the message
+//   torva-media frames CLIP.mp4 --size WxH --out DIR
+//                                every frame composed at that size as PNG, and
+//                                frames.json with the clip's facts
+//   torva-media still FILE.png --size WxH --out FILE.png
+//                                the still scaled to that size as PNG
 //
 // Exit status 0 on success, 1 when the file is refused, 2 on bad usage.
 #include <cerrno>
@@ -19,6 +24,7 @@ extern "C" {
 
 #include "media/mp4/mp4_reader.h"
 #include "media/sound/sound_decode.h"
+#include "frame_export.h"
 #include "media_report.h"
 
 namespace {
@@ -43,11 +49,44 @@ int finish(const std::string& line, int status) {
     return status;
 }
 
+// `frames` and `still`: COMMAND INPUT --size WxH --out PATH, the options in
+// either order.
+int export_command(int argc, char** argv) {
+    std::string size_text, out;
+    for (int i = 3; i + 1 < argc; i += 2) {
+        const std::string_view option = argv[i];
+        if (option == "--size") {
+            size_text = argv[i + 1];
+        } else if (option == "--out") {
+            out = argv[i + 1];
+        } else {
+            size_text.clear();
+            break;
+        }
+    }
+    torva::media::DrawSize size;
+    if (argc != 7 || out.empty() || !torva::media::parse_draw_size(size_text, size)) {
+        std::fprintf(stderr, "usage: torva-media %s FILE --size WxH --out %s\n", argv[1],
+                     std::string_view(argv[1]) == "frames" ? "DIR" : "FILE.png");
+        return 2;
+    }
+    const auto written = std::string_view(argv[1]) == "frames" ? torva::media::export_frames(argv[2], size, out)
+                                                               : torva::media::export_still(argv[2], size, out);
+    if (!written) return finish(written.error(), 1);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 2 && (std::string_view(argv[1]) == "frames" || std::string_view(argv[1]) == "still")) {
+        return export_command(argc, argv);
+    }
     if (argc != 3 || (std::string_view(argv[1]) != "probe" && std::string_view(argv[1]) != "sound")) {
-        std::fputs("usage: torva-media probe FILE.mp4\n       torva-media sound FILE\n", stderr);
+        std::fputs("usage: torva-media probe FILE.mp4\n       torva-media sound FILE\n"
+                   "       torva-media frames CLIP.mp4 --size WxH --out DIR\n"
+                   "       torva-media still FILE.png --size WxH --out FILE.png\n",
+                   stderr);
         return 2;
     }
     // Other programs read what this one prints; the decoders' own chatter

@@ -1,0 +1,121 @@
+#include "content/loader.h"
+
+#include <fstream>
+#include <iterator>
+#include <thread>
+#include <vector>
+
+#include "content/job_queue.h"
+#include "content/kept_names.h"
+#include "core/os.h"
+#include "core/text.h"
+#include "media/sound/sound_decode.h"
+
+namespace torva::content {
+
+namespace fs = std::filesystem;
+
+struct Loader::Queues {
+    std::shared_ptr<const Kept> kept;
+    JobQueue<LoadJob> jobs;
+    JobQueue<LoadResult> results;
+};
+
+namespace {
+
+// "\\server\share\..." and "\\.\device" (any mix of slashes): opening
+// one makes Windows contact that server, and sign in to it with the user's
+// credentials, or open a device or pipe. A delivery never needs them, so
+// such a source is never a file here. "\\?\C:\..." is a local path.
+bool is_network_or_device_path(std::string_view text) noexcept {
+    const auto separator = [](char c) { return c == '/' || c == '\\'; };
+    if (text.size() < 2 || !separator(text[0]) || !separator(text[1])) return false;
+    const bool long_local = text.size() >= 6 && text[2] == '?' && separator(text[3]) &&
+                            ((text[4] >= 'A' && text[4] <= 'Z') || (text[4] >= 'a' && text[4] <= 'z')) &&
+                            text[5] == ':';
+    return !long_local;
+}
+
+bool is_file(const fs::path& path) {
+    std::error_code ec;
+    return fs::is_regular_file(path, ec);
+}
+
+Result<std::vector<std::uint8_t>> read_bytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return fail(path_to_utf8(path) + " cannot be opened");
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) return fail(path_to_utf8(path) + " cannot be read");
+    return bytes;
+}
+
+void work(const std::shared_ptr<Loader::Queues>& queues, const char* name) {
+    os::set_thread_name(name);
+    while (auto job = queues->jobs.take()) queues->results.push(run_load_job(queues->kept.get(), *job));
+}
+
+}  // namespace
+
+Result<fs::path> resolve_source(const Kept* kept, std::string_view source) {
+    std::string_view local = source;
+    if (local.substr(0, 7) == "file://") local.remove_prefix(7);
+    const fs::path local_path = path_from_utf8(local);
+    if (!is_network_or_device_path(local) && local_path.is_absolute() && is_file(local_path)) return local_path;
+
+    if (!kept) return fail("no local file for " + std::string(source));
+
+    if (is_remote_url(source)) {
+        fs::path kept_path = kept->kept_path(source);
+        if (is_file(kept_path)) return kept_path;
+        return kept->keep_file(source);
+    }
+
+    const fs::path path = path_from_utf8(source);
+    if (!is_network_or_device_path(source) && is_file(path)) return path;
+    return fail(std::string(source) + " is not there");
+}
+
+LoadResult run_load_job(const Kept* kept, const LoadJob& job) {
+    LoadResult result{job.id, std::string()};
+    try {
+        auto path = resolve_source(kept, job.source);
+        if (!path) {
+            result.outcome = std::move(path).error();
+            return result;
+        }
+        if (job.kind == LoadKind::Resolve) {
+            result.outcome = std::move(path).value();
+            return result;
+        }
+        auto bytes = read_bytes(*path);
+        if (!bytes) {
+            result.outcome = std::move(bytes).error();
+            return result;
+        }
+        // No name goes in: the bytes alone say what kind of sound file it is.
+        auto sound = media::decode_sound_file(*bytes, "");
+        if (!sound) result.outcome = sound.error().message;
+        else result.outcome = std::move(sound).value();
+    } catch (...) {
+        result.outcome = std::string("out of memory");
+    }
+    return result;
+}
+
+std::unique_ptr<Loader> Loader::start(std::shared_ptr<const Kept> kept) {
+    auto queues = std::make_shared<Queues>();
+    queues->kept = std::move(kept);
+    std::thread(work, queues, "torva-files-0").detach();
+    std::thread(work, queues, "torva-files-1").detach();
+    return std::unique_ptr<Loader>(new Loader(std::move(queues)));
+}
+
+Loader::~Loader() { queues_->jobs.close(); }
+
+void Loader::submit(LoadJob job) { queues_->jobs.push(std::move(job)); }
+
+std::optional<LoadResult> Loader::poll() { return queues_->results.try_take(); }
+
+std::optional<LoadResult> Loader::wait() { return queues_->results.take(); }
+
+}  // namespace torva::content

@@ -1,0 +1,73 @@
+// Turns every media reference of a delivery (a clip, a still, a sound) into a
+// local file on two worker threads, "torva-files-0" and "torva-files-1", so
+// that slow downloads never hold up the player. Remote files land in the
+// store on the way, so each is fetched at most once.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "content/kept.h"
+#include "core/result.h"
+#include "media/sound/clip_sound.h"
+
+namespace torva::content {
+
+enum class LoadKind : std::uint8_t {
+    Resolve,  // a local path (clips and stills)
+    Sound,    // the sound decoded whole
+};
+
+struct LoadJob {
+    std::uint64_t id = 0;  // chosen by the player
+    std::string source;    // a URL or a path, as the delivery gives it
+    LoadKind kind = LoadKind::Resolve;
+};
+
+struct LoadResult {
+    std::uint64_t id = 0;
+    std::variant<std::filesystem::path, media::ClipSound, std::string> outcome;
+
+    const std::filesystem::path* path() const { return std::get_if<std::filesystem::path>(&outcome); }
+    const media::ClipSound* sound() const { return std::get_if<media::ClipSound>(&outcome); }
+    const std::string* message() const { return std::get_if<std::string>(&outcome); }
+};
+
+// A local file for the source: an existing absolute path (a leading
+// "file://" dropped); with a store, a remote URL's kept file, downloaded now
+// when missing; else the source as a path when it exists.
+Result<std::filesystem::path> resolve_source(const Kept* kept, std::string_view source);
+
+// Does one job, whatever happens, into a result.
+LoadResult run_load_job(const Kept* kept, const LoadJob& job);
+
+class Loader {
+public:
+    // `kept` may be null: the player then plays local files only.
+    static std::unique_ptr<Loader> start(std::shared_ptr<const Kept> kept);
+
+    // Closes the job queue; each worker ends after the job it is on, without
+    // anyone waiting for it.
+    ~Loader();
+    Loader(const Loader&) = delete;
+    Loader& operator=(const Loader&) = delete;
+
+    void submit(LoadJob job);
+    // A finished job, in the order they finish; never blocks.
+    std::optional<LoadResult> poll();
+    // Blocks until a job finishes (for tools and checks).
+    std::optional<LoadResult> wait();
+
+    struct Queues;
+
+private:
+    explicit Loader(std::shared_ptr<Queues> queues) : queues_(std::move(queues)) {}
+    std::shared_ptr<Queues> queues_;
+};
+
+}  // namespace torva::content

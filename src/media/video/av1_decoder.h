@@ -1,0 +1,65 @@
+// libdav1d behind one small interface: samples go in straight from the
+// file's bytes, pictures come out in display order.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include <dav1d/dav1d.h>
+
+#include "core/result.h"
+#include "media/mp4/box_cursor.h"
+#include "media/mp4/movie.h"
+#include "media/video/picture_planes.h"
+
+namespace torva::media {
+
+// The decoder's own worker threads: the logical processors, at most 4, and 2
+// when the count is unknown.
+int decoder_thread_count(unsigned logical_processors) noexcept;
+
+// A decoded picture, released when it goes out of scope.
+class DecodedPicture {
+public:
+    DecodedPicture() noexcept = default;
+    DecodedPicture(const DecodedPicture&) = delete;
+    DecodedPicture& operator=(const DecodedPicture&) = delete;
+    ~DecodedPicture();
+
+    Dav1dPicture& get() noexcept { return picture_; }
+    const Dav1dPicture& get() const noexcept { return picture_; }
+    // The sample index it was decoded from (-1 when it carries none).
+    std::int64_t sample_index() const noexcept { return picture_.m.timestamp; }
+
+private:
+    Dav1dPicture picture_{};
+};
+
+PicturePlanes planes_of(const Dav1dPicture& picture) noexcept;
+
+class Av1Decoder {
+public:
+    Av1Decoder() noexcept = default;
+    Av1Decoder(const Av1Decoder&) = delete;
+    Av1Decoder& operator=(const Av1Decoder&) = delete;
+    ~Av1Decoder();
+
+    // "dav1d open failed (code)" on failure.
+    Status<> open(int threads);
+
+    // The samples index into `file`, which must outlive the decoder: they are
+    // never copied. Gives true with a picture, false at the end of the
+    // stream, or "dav1d data/decoding failed (code)".
+    Result<bool> next_picture(Bytes file, const std::vector<Sample>& samples, DecodedPicture& out);
+
+    // Drops data the decoder has not taken yet and starts again at sample 0.
+    void rewind() noexcept;
+
+private:
+    Dav1dContext* context_ = nullptr;
+    Dav1dData pending_{};
+    bool has_pending_ = false;  // wrapped but not yet taken by the decoder
+    std::size_t next_sample_ = 0;
+};
+
+}  // namespace torva::media
