@@ -5,16 +5,16 @@
 as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
 
 need_packages() {
-  local missing=() spec pkg want have
-  for spec in "$@"; do
-    pkg=${spec%%=*}
-    want=${spec#*=}; [ "$want" = "$spec" ] && want=
+  local missing=() item pkg want have
+  for item in "$@"; do
+    pkg=${item%%=*}
+    want=${item#*=}; [ "$want" = "$item" ] && want=
     have=$(dpkg-query -W -f='${Status} ${Version}' "$pkg" 2>/dev/null || true)
     case $have in
       "install ok installed "*)
         if [ -z "$want" ] || [ "${have##* }" = "$want" ]; then continue; fi ;;
     esac
-    missing+=("$spec")
+    missing+=("$item")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
   printf 'installing %s\n' "${missing[*]}" >&2

@@ -97,13 +97,13 @@ add_deb_src() {
 }
 
 have_pinned_sources() {
-  local spec
-  for spec in dav1d="$DAV1D_VERSION" libsodium="$SODIUM_VERSION" \
+  local pinned
+  for pinned in dav1d="$DAV1D_VERSION" libsodium="$SODIUM_VERSION" \
               libspng="$SPNG_VERSION" ffmpeg="$FFMPEG_VERSION" curl="$CURL_VERSION"; do
     # grep reads to the end: with -q, apt-cache could die of SIGPIPE and
     # pipefail would report a miss.
-    apt-cache showsrc --only-source "${spec%%=*}" 2>/dev/null |
-      grep -xF "Version: ${spec#*=}" >/dev/null || return 1
+    apt-cache showsrc --only-source "${pinned%%=*}" 2>/dev/null |
+      grep -xF "Version: ${pinned#*=}" >/dev/null || return 1
   done
 }
 

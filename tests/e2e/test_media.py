@@ -55,6 +55,45 @@ class Media(unittest.TestCase):
                     else:
                         self.assertEqual(b["peak"], a["peak"])
 
+    def test_composed_frames_and_stills_same_as_native(self):
+        # Composition is SSE2 in both builds: the bytes must be the same.
+        video = os.environ["TORVA_E2E_VIDEO_FIXTURES"]
+        still = os.environ["TORVA_E2E_STILL_FIXTURES"]
+        shutil.copytree(video, os.path.join(self.s.app_dir, "video"))
+        shutil.copytree(still, os.path.join(self.s.app_dir, "still"))
+        cases = [("frames", "video", name, "60x45") for name in ("stacked-709-tv.mp4", "stacked-444.mp4",
+                                                                   "stacked-odd-101.mp4", "stacked-10bit.mp4")]
+        cases += [("still", "still", name, "37x50") for name in sorted(os.listdir(still))]
+        for command, folder, name, size in cases:
+            with self.subTest(file=name):
+                native_out = os.path.join(self.s.root, "native-" + name)
+                windows_out = os.path.join(self.s.app_dir, "out-" + name)
+                if command == "still":
+                    native_out += ".png"
+                    windows_out += ".png"
+                r = subprocess.run([os.environ["TORVA_E2E_NATIVE_MEDIA"], command, os.path.join(
+                    video if folder == "video" else still, name), "--size", size, "--out", native_out],
+                    capture_output=True, text=True, timeout=120)
+                p = self.s.start([command, "C:\\torva\\%s\\%s" % (folder, name), "--size", size, "--out",
+                                  "C:\\torva\\" + os.path.basename(windows_out)], program="torva-media.exe")
+                p.wait(timeout=120)
+                self.assertEqual(p.returncode, r.returncode, self.s.output_of(p))
+                if r.returncode != 0:
+                    self.assertEqual(self.s.output_of(p).strip(), r.stdout.strip())
+                    continue
+                self.assertEqual(self.tree(windows_out), self.tree(native_out))
+
+    @staticmethod
+    def tree(path):
+        if os.path.isfile(path):
+            with open(path, "rb") as f:
+                return {"": f.read()}
+        out = {}
+        for name in sorted(os.listdir(path)):
+            with open(os.path.join(path, name), "rb") as f:
+                out[name] = f.read()
+        return out
+
     def is_aac(self, name):
         code, out = self.native("probe", name)
         return code == 0 and any(t["codec"]["type"] == "Aac" for t in json.loads(out)["tracks"])
