@@ -46,45 +46,11 @@ bool random_bytes(std::span<std::uint8_t> out) noexcept {
     return true;
 }
 
-Status<> write_file_flushed(const std::filesystem::path& path, std::string_view bytes) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return fail(std::strerror(errno));
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            const std::string error = std::strerror(errno);
-            ::close(fd);
-            return fail(error);
-        }
-        written += static_cast<std::size_t>(n);
-    }
-    if (::fsync(fd) != 0) {
-        const std::string error = std::strerror(errno);
-        ::close(fd);
-        return fail(error);
-    }
-    if (::close(fd) != 0) return fail(std::strerror(errno));
-    return done();
-}
-
 Result<OutputFile> OutputFile::create(const std::filesystem::path& path) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) return fail(std::strerror(errno));
     return OutputFile(fd);
 }
-
-OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
-    if (this != &other) {
-        close();
-        handle_ = other.handle_;
-        other.handle_ = closed;
-    }
-    return *this;
-}
-
-OutputFile::~OutputFile() { close(); }
 
 void OutputFile::close() noexcept {
     if (handle_ != closed) ::close(static_cast<int>(handle_));

@@ -4,6 +4,7 @@
 #include <shellapi.h>
 #include <wtsapi32.h>
 
+#include <fcntl.h>
 #include <io.h>
 
 #include <cstdio>
@@ -80,8 +81,24 @@ std::optional<std::string> read_text_file(const std::filesystem::path& path) {
 
 void open_debug_log(const std::filesystem::path& data_folder) {
     if (!ensure_folder(data_folder)) return;
-    FILE* file = _wfopen((data_folder / L"debug.log").c_str(), L"ab");
-    if (file == nullptr) return;
+    // Append-only access makes the system put every write at the end of the
+    // file. A second start logs into the same file while the running one
+    // answers it; with the C runtime's seek-then-write appending, one line
+    // could land on top of the other.
+    const HANDLE handle = CreateFileW((data_folder / L"debug.log").c_str(), FILE_APPEND_DATA,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return;
+    const int fd = _open_osfhandle(reinterpret_cast<std::intptr_t>(handle), _O_APPEND | _O_BINARY);
+    if (fd < 0) {
+        CloseHandle(handle);
+        return;
+    }
+    FILE* file = _wfdopen(fd, L"ab");
+    if (file == nullptr) {
+        _close(fd);
+        return;
+    }
     install_log_file(file, os::now_seconds());
 }
 

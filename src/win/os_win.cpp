@@ -78,47 +78,12 @@ bool random_bytes(std::span<std::uint8_t> out) noexcept {
     return gen_random && gen_random(out.data(), static_cast<ULONG>(out.size()));
 }
 
-Status<> write_file_flushed(const std::filesystem::path& path, std::string_view bytes) {
-    const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                                    nullptr);
-    if (file == INVALID_HANDLE_VALUE) return fail(win::last_error());
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        DWORD n = 0;
-        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - written, 1u << 30));
-        if (!WriteFile(file, bytes.data() + written, chunk, &n, nullptr)) {
-            const std::string error = win::last_error();
-            CloseHandle(file);
-            return fail(error);
-        }
-        written += n;
-    }
-    if (!FlushFileBuffers(file)) {
-        const std::string error = win::last_error();
-        CloseHandle(file);
-        return fail(error);
-    }
-    CloseHandle(file);
-    return done();
-}
-
 Result<OutputFile> OutputFile::create(const std::filesystem::path& path) {
     const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
                                     nullptr);
     if (file == INVALID_HANDLE_VALUE) return fail(win::last_error());
     return OutputFile(reinterpret_cast<std::intptr_t>(file));
 }
-
-OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
-    if (this != &other) {
-        close();
-        handle_ = other.handle_;
-        other.handle_ = closed;
-    }
-    return *this;
-}
-
-OutputFile::~OutputFile() { close(); }
 
 void OutputFile::close() noexcept {
     if (handle_ != closed) CloseHandle(reinterpret_cast<HANDLE>(handle_));

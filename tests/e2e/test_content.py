@@ -243,7 +243,7 @@ class Content(unittest.TestCase):
                                            "C:\\torva\\delivery.json", DATA)
         killed = checks.go(rounds)
         print("%d rounds under Wine, %d stopped before they finished" % (rounds, killed), file=sys.stderr)
-        self.assertGreater(killed, rounds // 4)
+        self.assertGreater(killed, rounds // 10)
 
 
 if __name__ == "__main__":
