@@ -52,6 +52,15 @@ struct HandThread {
 
 std::uint8_t shown(const Slot& slot) { return slot.frame() ? slot.frame()->pixels[0] : 0; }
 
+// Loads a 1000 ms clip, makes it ready with frame 0 and plays it from `now`.
+void start_playing(Slot& slot, HandThread& thread, double now = 0.0) {
+    slot.load("a.mp4", 64, 64, now);
+    thread.publish(1000);
+    thread.queue(0, 1);
+    slot.update(now);
+    slot.play(1.0, now);
+}
+
 }  // namespace
 
 TEST(Slot, BecomesReadyWithItsFirstFrameAndKeepsAPreloadedClip) {
@@ -146,11 +155,7 @@ TEST(Slot, ShowsTheNewestDueFrameAndDropsTheRest) {
 TEST(Slot, EndsAtTheDurationKeepingTheLastFrame) {
     HandThread thread;
     Slot slot(0, nullptr, thread.start());
-    slot.load("a.mp4", 64, 64, 0.0);
-    thread.publish(1000);
-    thread.queue(0, 1);
-    slot.update(0.0);
-    slot.play(1.0, 0.0);
+    start_playing(slot, thread);
     thread.queue(960, 2);
     thread.end();
     EXPECT_EQ(slot.update(0.9595), SlotUpdate::Nothing);
@@ -165,11 +170,7 @@ TEST(Slot, EndsAtTheDurationKeepingTheLastFrame) {
 TEST(Slot, RewindDiscardsStaleFramesAndShowsFrameZeroAtOnce) {
     HandThread thread;
     Slot slot(0, nullptr, thread.start());
-    slot.load("a.mp4", 64, 64, 0.0);
-    thread.publish(1000);
-    thread.queue(0, 1);
-    slot.update(0.0);
-    slot.play(1.0, 0.0);
+    start_playing(slot, thread);
     thread.queue(500, 2);
     slot.update(0.6);
     EXPECT_EQ(shown(slot), 2);
