@@ -49,6 +49,8 @@ public:
     SlotUpdate update(double now);
 
     double position_ms(double now) const;
+    // When the clock last started (application clock, seconds).
+    double clock_start() const noexcept { return start_; }
     SlotState state() const noexcept { return state_; }
     bool playing() const noexcept { return playing_; }
     bool started() const noexcept { return started_; }

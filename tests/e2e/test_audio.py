@@ -14,6 +14,7 @@ import struct
 import subprocess
 import sys
 import json
+import time
 import unittest
 import wave
 
@@ -45,6 +46,11 @@ class Audio(unittest.TestCase):
         line = [l for l in self.s.output_of(p).splitlines() if l.startswith("{")][0]
         return json.loads(line)
 
+    def use_alsa(self):
+        subprocess.run([wine.WINE, "reg", "add", "HKCU\\Software\\Wine\\Drivers", "/v", "Audio", "/d", "alsa", "/f"],
+                       env=self.s.env(), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, timeout=60, check=True)
+
     def test_without_a_device_the_program_runs_silent(self):
         result = self.play({"ALSA_CONFIG_PATH": os.path.join(self.s.root, "none.conf")})
         self.assertFalse(result["usable"])
@@ -56,9 +62,7 @@ class Audio(unittest.TestCase):
         with open(config, "w") as f:
             f.write('pcm.!default { type file slave.pcm "nullsink" file "%s" format "raw" }\n'
                     "pcm.nullsink { type null }\n" % capture)
-        subprocess.run([wine.WINE, "reg", "add", "HKCU\\Software\\Wine\\Drivers", "/v", "Audio", "/d", "alsa", "/f"],
-                       env=self.s.env(), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                       stderr=subprocess.DEVNULL, timeout=60, check=True)
+        self.use_alsa()
         result = self.play({"ALSA_CONFIG_PATH": config})
         self.assertTrue(result["usable"], result)
         self.assertTrue(result["finished"])
@@ -81,6 +85,46 @@ class Audio(unittest.TestCase):
         self.assertAlmostEqual(b["peak"], a["peak"], delta=0.01 * a["peak"])
         self.assertAlmostEqual(b["rms"], a["rms"], delta=0.02 * a["rms"])
         self.assertAlmostEqual(b["hz"], a["hz"], delta=0.01 * a["hz"])
+
+    def test_clip_sound_starts_with_its_first_frame(self):
+        # A paced device: JACK's dummy driver runs in real time, 10 ms a cycle,
+        # and a JACK client of the test's own notes when the sound reaches it.
+        server = "torva-%d" % os.getpid()
+        jackd = subprocess.Popen(["jackd", "--no-realtime", "-n", server, "-d", "dummy", "-r", "48000", "-p", "480"],
+                                 stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(lambda: (jackd.terminate(), jackd.wait(timeout=30)))
+        config = os.path.join(self.s.root, "asound-jack.conf")
+        with open(config, "w") as f:
+            f.write('pcm.!default { type jack playback_ports { 0 "probe:in_1" 1 "probe:in_2" } }\n')
+        self.use_alsa()
+        shutil.copy2(os.path.join(os.path.dirname(os.environ["TORVA_E2E_EXE"]), "winclip.exe"), self.s.app_dir)
+        shutil.copy2(os.environ["TORVA_E2E_CLIP"], os.path.join(self.s.app_dir, "clip.mp4"))
+        gaps = []
+        for attempt in range(3):
+            listener = self.listen(server)
+            p = self.s.start(["C:\\torva\\clip.mp4"], program="winclip.exe",
+                             env={"ALSA_CONFIG_PATH": config, "JACK_DEFAULT_SERVER": server})
+            p.wait(timeout=60)
+            shown = json.loads([l for l in self.s.output_of(p).splitlines() if l.startswith("{")][-1])
+            self.assertTrue(shown["usable"], shown)
+            heard = listener.communicate(timeout=60)[0].split()[-1]
+            self.assertNotEqual(heard, "none", "no sound reached the device")
+            gaps.append(float(heard) - shown["first_frame_wall_s"])
+        # The median of three: one measurement can fall a JACK cycle late.
+        gap = sorted(gaps)[1]
+        self.assertLess(abs(gap), 0.030, "sound and first frame %.1f ms apart (%s)" % (
+            gap * 1000, ", ".join("%.1f" % (g * 1000) for g in gaps)))
+
+    def listen(self, server):
+        for _ in range(50):
+            listener = subprocess.Popen(["/usr/bin/python3", os.path.join(os.path.dirname(__file__), "jack_probe.py"),
+                                         server, "6"], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                        stderr=subprocess.DEVNULL, text=True)
+            if listener.stdout.readline().strip() == "ready":
+                return listener
+            listener.wait(timeout=30)  # the server is not up yet
+            time.sleep(0.2)
+        self.fail("the JACK server did not start")
 
 
 if __name__ == "__main__":

@@ -226,8 +226,10 @@ TEST(VideoDecodeThread, StartsDetachedAndNamed) {
         channel->changed.wait(lock, [&] { return channel->queue.size() == frames_ahead || channel->finished; });
         EXPECT_FALSE(channel->finished);
     }
-    // With the queue full the thread is waiting, still alive and named.
-    EXPECT_EQ(threads_named("torva-decode"), before + 1);
+    // With the queue full the thread is waiting, still alive and named. (The
+    // decoder's workers start with the name of the thread that made them
+    // before they name themselves, so more may be counted for a moment.)
+    EXPECT_GE(threads_named("torva-decode"), before + 1);
     request_stop(*channel);
     // The channel outlives the caller's handle for as long as the thread
     // runs; dropping it here must be harmless.
