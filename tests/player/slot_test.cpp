@@ -238,12 +238,8 @@ double first_heard_seconds(SimulatedAudio& audio) {
     return -1.0;
 }
 
-}  // namespace
-
-TEST(Slot, ThePictureWaitsForTheSound) {
-    SimulatedAudio audio;
-    HandThread thread;
-    Slot slot(0, &audio.output, thread.start());
+// Loads a ten-second clip whose sound is the ramp and makes it ready.
+void make_ready_with_sound(Slot& slot, HandThread& thread) {
     slot.load("a.mp4", 64, 64, 0.0);
     thread.publish(10000);
     {
@@ -252,6 +248,15 @@ TEST(Slot, ThePictureWaitsForTheSound) {
     }
     thread.queue(0, 1);
     slot.update(0.0);
+}
+
+}  // namespace
+
+TEST(Slot, ThePictureWaitsForTheSound) {
+    SimulatedAudio audio;
+    HandThread thread;
+    Slot slot(0, &audio.output, thread.start());
+    make_ready_with_sound(slot, thread);
     slot.play(1.0, 5.0);
     EXPECT_EQ(slot.position_ms(5.03), 0.0);  // 30 ms of lead before the sound is heard
     EXPECT_NEAR(slot.position_ms(5.1), 70.0, 1e-6);
@@ -263,14 +268,7 @@ TEST(Slot, UnmutingJoinsWhereThePictureWillBe) {
     HandThread thread;
     Slot slot(0, &audio.output, thread.start());
     slot.set_muted(true, 0.0);
-    slot.load("a.mp4", 64, 64, 0.0);
-    thread.publish(10000);
-    {
-        std::lock_guard lock(thread.channel->mutex);
-        thread.channel->sound = ten_second_ramp();
-    }
-    thread.queue(0, 1);
-    slot.update(0.0);
+    make_ready_with_sound(slot, thread);
     slot.play(1.0, 0.0);  // muted: no sound, no wait
     EXPECT_EQ(audio.output.mixer()->voice_count(), 0u);
     slot.set_muted(false, 2.0);  // at 2000 ms, with 30 ms of lead
