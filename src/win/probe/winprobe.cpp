@@ -8,6 +8,11 @@
 //   winprobe pid-sleep SECONDS       print this process's id, then sleep
 //   winprobe resources EXE           print the version, icon sizes and manifest of EXE
 //   winprobe desktop                 bring up the prefix's desktop (a hidden window)
+//   winprobe rect CLASS              print the window rectangle of that class: left top right bottom
+//   winprobe work-area               print the primary monitor's work area: left top right bottom
+//   winprobe menu [SECONDS]          print the items of the open pop-up menu, one per line:
+//                                    "checked TEXT", "unchecked TEXT" or "separator", then "at L T R B"
+//   winprobe post-lparam CLASS MSG WPARAM LPARAM   post with an lParam too
 // Exit codes: 0 done, 1 not found, 2 bad arguments.
 #include "win/win.h"
 
@@ -31,6 +36,39 @@ BOOL CALLBACK print_text(HWND child, LPARAM) {
     const int n = GetWindowTextW(child, text, 4096);
     if (n > 0) std::printf("%s\n", torva::win::narrow(std::wstring_view(text, static_cast<std::size_t>(n))).c_str());
     return TRUE;
+}
+
+// The menu window of another process: its items through MN_GETHMENU (menus
+// are kept by the window system, so their handles work across processes).
+int print_menu(double seconds) {
+    const DWORD until = GetTickCount() + static_cast<DWORD>(seconds * 1000.0);
+    HWND w = nullptr;
+    while ((w = FindWindowW(L"#32768", nullptr)) == nullptr || !IsWindowVisible(w)) {
+        if (GetTickCount() >= until) return 1;
+        Sleep(100);
+    }
+    DWORD_PTR menu = 0;
+    if (!SendMessageTimeoutW(w, 0x01E1 /* MN_GETHMENU */, 0, 0, SMTO_NORMAL, 5000, &menu) || menu == 0) return 1;
+    const HMENU handle = reinterpret_cast<HMENU>(menu);
+    const int count = GetMenuItemCount(handle);
+    for (int i = 0; i < count; ++i) {
+        wchar_t text[512] = {};
+        MENUITEMINFOW info{};
+        info.cbSize = sizeof info;
+        info.fMask = MIIM_FTYPE | MIIM_STATE | MIIM_STRING;
+        info.dwTypeData = text;
+        info.cch = 511;
+        if (!GetMenuItemInfoW(handle, static_cast<UINT>(i), TRUE, &info)) continue;
+        if (info.fType & MFT_SEPARATOR) {
+            std::printf("separator\n");
+            continue;
+        }
+        std::printf("%s %s\n", (info.fState & MFS_CHECKED) ? "checked" : "unchecked", torva::win::narrow(text).c_str());
+    }
+    RECT r{};
+    GetWindowRect(w, &r);
+    std::printf("at %ld %ld %ld %ld\n", r.left, r.top, r.right, r.bottom);
+    return 0;
 }
 
 #pragma pack(push, 2)
@@ -88,8 +126,29 @@ int wmain(int argc, wchar_t** argv) {
         if (w) DestroyWindow(w);
         return w ? 0 : 1;
     }
+    if (std::wstring(argv[1]) == L"work-area") {
+        RECT work{};
+        SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+        std::printf("%ld %ld %ld %ld\n", work.left, work.top, work.right, work.bottom);
+        return 0;
+    }
+    if (std::wstring(argv[1]) == L"menu") return print_menu(argc > 2 ? _wtof(argv[2]) : 10.0);
     if (argc < 3) return 2;
     const std::wstring command = argv[1];
+    if (command == L"rect") {
+        const HWND w = FindWindowW(argv[2], nullptr);
+        RECT r{};
+        if (!w || !GetWindowRect(w, &r)) return 1;
+        std::printf("%ld %ld %ld %ld\n", r.left, r.top, r.right, r.bottom);
+        return 0;
+    }
+    if (command == L"post-lparam" && argc == 6) {
+        const HWND w = FindWindowW(argv[2], nullptr);
+        if (!w) return 1;
+        PostMessageW(w, static_cast<UINT>(wcstoul(argv[3], nullptr, 0)), wcstoull(argv[4], nullptr, 0),
+                     static_cast<LPARAM>(wcstoll(argv[5], nullptr, 0)));
+        return 0;
+    }
     if (command == L"texts") {
         const HWND w = find_titled(argv[2], argc > 3 ? _wtof(argv[3]) : 10.0);
         if (!w) return 1;
