@@ -1,0 +1,34 @@
+// What the pointer controller leaves for analytics: plain records that the
+// caller drains after every pointer message and every tick.
+#pragma once
+
+#include <string>
+#include <variant>
+
+namespace torva::desktop {
+
+namespace note {
+struct FirstDisplayed {};
+// "hover" or "grab"; analytics drops the short ones.
+struct Interaction {
+    std::string action;
+    double seconds = 0.0;
+};
+struct ActionUsed {
+    std::string action;
+};
+struct PlayerError {
+    std::string code;
+    std::string detail;
+};
+// Stored as `introPlayed` = true by the caller.
+struct IntroShown {};
+// Stored as `firstCarryPlayed` = true by the caller.
+struct FirstCarryFired {};
+}  // namespace note
+
+using ControllerNote =
+    std::variant<note::FirstDisplayed, note::Interaction, note::ActionUsed, note::PlayerError, note::IntroShown,
+                 note::FirstCarryFired>;
+
+}  // namespace torva::desktop
