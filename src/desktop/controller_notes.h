@@ -4,6 +4,9 @@
 
 #include <string>
 #include <variant>
+#include <vector>
+
+#include "core/settings.h"
 
 namespace torva::desktop {
 
@@ -30,5 +33,10 @@ struct FirstCarryFired {};
 using ControllerNote =
     std::variant<note::FirstDisplayed, note::Interaction, note::ActionUsed, note::PlayerError, note::IntroShown,
                  note::FirstCarryFired>;
+
+// The notes that the settings keep: intro shown sets `introPlayed`, first
+// carry fired sets `firstCarryPlayed`. Whether anything changed (and the
+// settings want saving).
+bool record_in_settings(const std::vector<ControllerNote>& notes, Settings& settings) noexcept;
 
 }  // namespace torva::desktop

@@ -35,6 +35,8 @@ MenuCommand menu_command(std::uint32_t id) noexcept {
     return id >= 1 && id <= 3 ? static_cast<MenuCommand>(id) : MenuCommand::Dismissed;
 }
 
+bool restore_foreground_after(MenuCommand command) noexcept { return command != MenuCommand::Quit; }
+
 bool toggle_sound(Settings& settings) noexcept {
     const bool on = !settings.sound_on();
     settings.sound = on;

@@ -45,6 +45,10 @@ std::vector<MenuItem> menu_items(std::string_view character_name, bool sound_on,
 // The chosen id of `TrackPopupMenu`; anything unknown counts as dismissed.
 MenuCommand menu_command(std::uint32_t id) noexcept;
 
+// After the menu closes the previous foreground window gets the focus back,
+// except after Quit.
+bool restore_foreground_after(MenuCommand command) noexcept;
+
 // Turns the sound over, storing the new value explicitly (absent counted as
 // on); the new value.
 bool toggle_sound(Settings& settings) noexcept;

@@ -52,6 +52,12 @@ TEST(MenuItems, SoundOpenAtLoginAndQuitWithTheWholeName) {
     EXPECT_EQ(menu_command(4), MenuCommand::Dismissed);
 }
 
+TEST(MenuOutcome, QuitDoesNotGiveTheFocusBack) {
+    EXPECT_FALSE(restore_foreground_after(MenuCommand::Quit));
+    EXPECT_TRUE(restore_foreground_after(MenuCommand::Sound));
+    EXPECT_TRUE(restore_foreground_after(MenuCommand::Dismissed));
+}
+
 TEST(SoundToggle, AnAbsentValueCountsAsOnAndFalseIsWritten) {
     Settings settings;
     EXPECT_FALSE(toggle_sound(settings));
