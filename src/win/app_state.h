@@ -5,10 +5,13 @@
 #include <filesystem>
 #include <memory>
 
+#include "content/fetch_config.h"
 #include "core/borrow_cell.h"
 #include "core/character.h"
 #include "core/log.h"
 #include "core/settings.h"
+#include "desktop/desktop_watch.h"
+#include "win/desktop_character.h"
 #include "win/system_watch.h"
 #include "win/tray_icon.h"
 #include "win/win.h"
@@ -28,14 +31,14 @@ struct AppState {
     double start_time = 0.0;  // seconds on the unbiased interrupt-time clock
     QueuedLines queued_lines;
 
+    std::filesystem::path data_folder;
+    content::FetchConfig fetch_config;  // where the character's content comes from
+
     // The desktop's state: the player runs only while none of the four
     // conditions holds.
-    bool locked = false;
-    bool screen_off = false;
-    bool full_screen = false;
-    bool asleep = false;
-    bool playing = true;
+    desktop::DesktopState desktop;
     bool redraw_requested = false;
+    std::unique_ptr<DesktopCharacter> character_on_desktop;
 };
 
 BorrowCell<AppState>& app_state();

@@ -42,6 +42,9 @@ public:
     CharacterWindow& operator=(const CharacterWindow&) = delete;
 
     HWND handle() const noexcept { return window_; }
+    // Messages are handled by the window alone from now on (its owner is
+    // going away).
+    void clear_events() { events_ = {}; }
     RECT rect() const;
     // Moves without changing size, z-order or activation.
     void move_to(int x, int y);

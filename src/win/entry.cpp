@@ -7,11 +7,14 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <vector>
 
+#include "content/fetch_config.h"
+#include "content/install_id.h"
 #include "core/app.h"
 #include "core/environment.h"
 #include "core/log.h"
@@ -19,8 +22,12 @@
 #include "core/paths.h"
 #include "core/text.h"
 #include "core/watchdog.h"
+#include "desktop/tray_tip.h"
 #include "win/app_state.h"
 #include "win/main_loop.h"
+#include "win/character_window.h"
+#include "win/desktop_character.h"
+#include "win/icons.h"
 #include "win/message_window.h"
 #include "win/system_watch.h"
 
@@ -102,6 +109,9 @@ void open_debug_log(const std::filesystem::path& data_folder) {
     }
     install_log_file(file, os::now_seconds());
 }
+
+// The tray's icon size: the system's small icon, at least 16 pixels.
+int tray_icon_size() { return std::max(GetSystemMetrics(SM_CXSMICON), 16); }
 
 void wait_for_previous_run(std::uint32_t pid) {
     const HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, pid);
@@ -208,9 +218,28 @@ int run(HINSTANCE instance) {
     state.system_watch = std::make_unique<SystemWatch>(state.message_window);
     log_line("[app] message window created");
 
+    // The tray icon, with the character's name as its tip.
+    const std::u16string tip = desktop::tray_tip(state.character.name);
+    state.tray_icon = std::make_unique<TrayIcon>(state.message_window, load_icon(exe_path.parent_path(), tray_icon_size()),
+                                                 std::wstring(tip.begin(), tip.end()));
+    state.tray_icon->add();
+    log_line(state.tray_icon->added() ? "[app] tray icon added" : "[app] no tray icon");
+
+    const std::wstring character_class = class_name + L".character";
+    if (!CharacterWindow::register_class(instance, character_class, exe_path.parent_path()))
+        log_line("[app] cannot register the character window: " + last_error());
+
     if (save_settings_logged(state)) log_line("[app] settings saved");
 
+    state.data_folder = data_folder;
+    state.fetch_config = content::make_fetch_config(env, state.character, content::install_id(data_folder));
     app_state().put(std::move(state));
+
+    // The character window and its player.
+    if (auto loan = app_state().borrow()) {
+        loan->character_on_desktop = DesktopCharacter::create(*loan, instance);
+        if (loan->character_on_desktop) log_line("[app] character window created");
+    }
 
     // The loop sleeps on a high-resolution timer; without one, on plain time-outs.
     HANDLE timer = CreateWaitableTimerExW(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION, TIMER_ALL_ACCESS);

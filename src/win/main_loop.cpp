@@ -5,6 +5,9 @@
 
 #include "core/os.h"
 #include "core/watchdog.h"
+#include "win/character_menu.h"
+#include "win/desktop_character.h"
+#include "win/system_watch.h"
 
 namespace torva::win {
 namespace {
@@ -45,16 +48,50 @@ bool save_settings_logged(const AppState& state) {
     return saved.ok();
 }
 
+namespace {
+
+// The system's notices in the order they came.
+void handle_system_notices(AppState& state) {
+    while (const auto notice = take_notice()) {
+        carry_out(state, desktop::handle_notice(*notice, state.desktop, full_screen_game_in_front));
+    }
+}
+
+// The player, its content, the frame on screen, what the player reported and
+// the character's own timetable. Returns the character's wait.
+double run_character(AppState& state, DesktopCharacter& character) {
+    const double now = os::now_seconds();
+    const bool paused = !state.desktop.playing;
+
+    set_loop_phase(LoopPhase::Player);
+    character.advance_player(now);
+
+    if (character.present_due(state.redraw_requested)) {
+        set_loop_phase(LoopPhase::Draw);
+        state.redraw_requested = false;
+        character.present();
+    }
+
+    set_loop_phase(LoopPhase::Shows);
+    character.hand_notices(state, now);
+    character.run_controller(state, now, paused);
+    return character.wait(paused, now);
+}
+
+}  // namespace
+
 double tick(AppState& state) {
     renew_deadline();
     set_loop_phase(LoopPhase::Notices);
-    // The only notice that can arrive yet is a refused second start, which
-    // the running instance has already logged.
-    while (take_notice()) {
-    }
+    handle_system_notices(state);
 
     set_loop_phase(LoopPhase::Other);
-    const double wait = kLongestWait;  // nothing is due sooner without a player
+
+    double wait = kLongestWait;  // nothing is due sooner without a character
+    if (DesktopCharacter* character = state.character_on_desktop.get()) wait = run_character(state, *character);
+
+    set_loop_phase(LoopPhase::Other);
+    hand_notes(state);
     state.queued_lines.write_all();
     return std::clamp(wait, 0.0, kLongestWait);
 }
@@ -75,7 +112,8 @@ ExitReason run_main_loop(HANDLE timer) {
         while (const auto command = take_command()) {
             switch (command->kind) {
                 case AppCommandKind::ShowMenu:
-                    break;  // the menu belongs to the tray icon, which this build does not add yet
+                    show_menu(command->argument);
+                    break;
                 case AppCommandKind::ExitForUpdate:
                     return ExitReason::Update;
                 case AppCommandKind::ExitForInstaller:
@@ -98,6 +136,10 @@ void shutdown(ExitReason reason) {
     std::optional<AppState> state = app_state().take();
     if (!state) return;
     log_line("[app] shutting down (" + std::string(exit_reason_name(reason)) + ")");
+    if (state->character_on_desktop && state->debug)
+        log_line("[app] frames presented: " + std::to_string(state->character_on_desktop->window().presents()));
+    state->character_on_desktop.reset();
+    if (state->tray_icon) state->tray_icon->remove();
     state->queued_lines.write_all();
     if (save_settings_logged(*state)) log_line("[app] settings saved");
     if (loop_timer) {

@@ -29,7 +29,7 @@ desktop::MenuCommand track_menu(HWND owner, std::span<const desktop::MenuItem> i
     DestroyMenu(menu);
 
     const desktop::MenuCommand command = desktop::menu_command(static_cast<std::uint32_t>(chosen));
-    if (command != desktop::MenuCommand::Quit && previous != nullptr && previous != owner) SetForegroundWindow(previous);
+    if (desktop::restore_foreground_after(command) && previous != nullptr && previous != owner) SetForegroundWindow(previous);
     return command;
 }
 
