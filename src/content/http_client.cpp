@@ -6,6 +6,8 @@
 #include <memory>
 #include <mutex>
 
+#include "core/text.h"
+
 namespace torva::content {
 
 namespace {
@@ -33,6 +35,12 @@ struct Transfer {
     Clock::time_point began = Clock::now();
     bool head_done = false;
     Clock::time_point head_done_at{};
+    // The head being read announced where to go next.
+    bool location_seen = false;
+    // When the last head that is not the final one (a redirect being
+    // followed, an interim 1xx) ended: the wait for the next head runs from
+    // there.
+    std::optional<Clock::time_point> interim_head_at;
     bool started = false;
     HttpHead head;
     std::uint64_t received = 0;
@@ -90,10 +98,23 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
     auto& t = *static_cast<Transfer*>(user);
     const std::size_t n = size * count;
     const std::string_view line(data, n);
-    // A blank line ends a head; the body clock runs from the first one.
-    if ((line == "\r\n" || line == "\n") && !t.head_done) {
-        t.head_done = true;
-        t.head_done_at = Clock::now();
+    if (line.rfind("HTTP/", 0) == 0) {
+        t.location_seen = false;
+    } else if (line.size() > 9 && ascii_lower(line.substr(0, 9)) == "location:") {
+        t.location_seen = true;
+    } else if ((line == "\r\n" || line == "\n") && !t.head_done) {
+        // A blank line ends a head. Only the final answer's head ends the
+        // wait for a head and starts the body clock; after a redirect the
+        // next host gets the whole head time-out again.
+        long status = 0;
+        curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
+        const bool redirect = status >= 300 && status <= 399 && t.location_seen;
+        if (status < 200 || redirect) {
+            t.interim_head_at = Clock::now();
+        } else {
+            t.head_done = true;
+            t.head_done_at = Clock::now();
+        }
     }
     return n;
 }
@@ -105,10 +126,16 @@ int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) noex
     const auto now = Clock::now();
     try {
         if (!t.head_done) {
-            curl_off_t sent_at_us = 0;  // from the start to the request going out
-            curl_easy_getinfo(t.easy, CURLINFO_PRETRANSFER_TIME_T, &sent_at_us);
-            if (sent_at_us <= 0) return 0;
-            const auto waited = now - (t.began + std::chrono::microseconds(sent_at_us));
+            Clock::time_point waiting_since;
+            if (t.interim_head_at) {
+                waiting_since = *t.interim_head_at;
+            } else {
+                curl_off_t sent_at_us = 0;  // from the start to the request going out
+                curl_easy_getinfo(t.easy, CURLINFO_PRETRANSFER_TIME_T, &sent_at_us);
+                if (sent_at_us <= 0) return 0;
+                waiting_since = t.began + std::chrono::microseconds(sent_at_us);
+            }
+            const auto waited = now - waiting_since;
             if (waited > std::chrono::milliseconds(t.settings->head_timeout_ms)) {
                 t.stop = HttpError{HttpErrorKind::Transport,
                                    "Timeout was reached: no response head within " +

@@ -113,7 +113,10 @@ Result<fs::path> Kept::keep_file(std::string_view url) const {
             case HttpErrorKind::Truncated:
                 receiver.set_status(error.head.value_or(HttpHead{}));
                 return fail(receiver.incomplete());
-            case HttpErrorKind::Transport: return fail(name + " cannot be downloaded: " + error.message);
+            case HttpErrorKind::Transport:
+                // Once the head is in, the file was found and its body failed.
+                if (error.head) return fail(name + " arrived incomplete: " + error.message);
+                return fail(name + " cannot be downloaded: " + error.message);
         }
     }
     if (auto finished = receiver.finish(); !finished) return fail(finished.error());

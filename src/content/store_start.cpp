@@ -31,7 +31,38 @@ void Kept::prune(const KeptRelease& release) const {
     }
 }
 
+namespace {
+
+bool is_temporary_name(const std::string& name) {
+    if (name.size() != 21 || name.compare(16, 5, ".part") != 0) return false;
+    for (std::size_t i = 0; i < 16; ++i) {
+        const char c = name[i];
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    }
+    return true;
+}
+
+// A write of "release.json" stopped half-way leaves its temporary file in
+// the canvas folder; nothing else there is the store's to delete.
+void remove_temporary_files(const std::filesystem::path& folder) {
+    std::error_code ec;
+    std::filesystem::directory_iterator entries(folder, ec);
+    if (ec) return;
+    std::vector<std::filesystem::path> left;
+    for (auto it = entries; it != std::filesystem::directory_iterator(); it.increment(ec)) {
+        if (ec) break;
+        if (is_temporary_name(path_to_utf8(it->path().filename())) && it->is_regular_file(ec)) left.push_back(it->path());
+    }
+    for (const auto& path : left) {
+        std::error_code ignored;
+        std::filesystem::remove(path, ignored);
+    }
+}
+
+}  // namespace
+
 std::optional<KeptDelivery> start_from_store(const Kept& kept) {
+    remove_temporary_files(kept.canvas());
     if (const auto release = kept.read_release()) kept.prune(*release);
     auto release = kept.read_release();
     if (!release) return std::nullopt;

@@ -156,6 +156,18 @@ TEST_F(Http, TimeOutsEndStalledAnswers) {
     EXPECT_NE(overall.error().message.find("timed out"), std::string::npos) << overall.error().message;
 }
 
+TEST_F(Http, TheHeadTimeOutCountsForTheAnswerARedirectLeadsTo) {
+    HttpSettings quick;
+    quick.head_timeout_ms = 300;
+    quick.body_timeout_ms = 5000;
+    const HttpClient client(quick);
+    auto silent = client.get_whole({server.url("/redirectstall/x"), {}, {}, {}});
+    ASSERT_FALSE(silent);
+    EXPECT_EQ(silent.error().kind, HttpErrorKind::Transport);
+    EXPECT_EQ(silent.error().message, "Timeout was reached: no response head within 300 ms");
+    EXPECT_FALSE(silent.error().head) << "a redirect's head is not the answer's";
+}
+
 TEST_F(Http, RefusingTheHeadStopsTheTransferWithTheReceiversMessage) {
     class Refuse final : public BodyReceiver {
     public:

@@ -72,6 +72,32 @@ TEST_F(KeptStore, UnreachableServerCannotBeDownloaded) {
     EXPECT_TRUE(all_files(kept.files()).empty());
 }
 
+// A file whose head arrived was found: a failure of its body is an
+// incomplete arrival, not a download that could not happen. A redirect's head
+// is not the file's: a redirect to a silent host cannot be downloaded.
+TEST_F(KeptStore, FailuresAfterTheHeadArriveIncomplete) {
+    torva::content::HttpSettings quick;
+    quick.head_timeout_ms = 300;
+    quick.body_timeout_ms = 300;
+    const auto store = torva::content::Kept::open(data.path(), "https://api.example.com/v1/canvases/c1/delivery",
+                                                  std::make_shared<const torva::content::HttpClient>(quick));
+    struct Case {
+        std::string path;
+        std::string starts;
+    };
+    const Case cases[] = {
+        {"/stallbody/a.mp4", "a.mp4 arrived incomplete: Timeout was reached: the body took longer than 300 ms"},
+        {"/redirectstall/b.mp4", "b.mp4 cannot be downloaded: Timeout was reached: no response head within 300 ms"},
+        {"/stall/c.mp4", "c.mp4 cannot be downloaded: Timeout was reached: no response head within 300 ms"},
+    };
+    for (const Case& c : cases) {
+        auto path = store.keep_file(server.url(c.path));
+        ASSERT_FALSE(path) << c.path;
+        EXPECT_EQ(path.error(), c.starts);
+    }
+    EXPECT_TRUE(all_files(store.files()).empty());
+}
+
 TEST_F(KeptStore, BodyWithoutLengthIsKeptWhole) {
     auto path = kept.keep_file(server.url("/nolength/s.wav"));
     ASSERT_TRUE(path) << path.error();

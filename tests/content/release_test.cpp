@@ -259,6 +259,21 @@ TEST_F(KeptReleases, StartLoadsACompleteKeptReleaseAfterPruning) {
     EXPECT_TRUE(part_files().empty());
 }
 
+TEST_F(KeptReleases, StartRemovesAnInterruptedWriteOfTheReleaseFile) {
+    ASSERT_TRUE(kept.keep_release(delivery, "r1", 5));
+    write_file(kept.canvas() / "0123456789abcdef.part", R"({"delivery":{"half)");
+    write_file(kept.canvas() / "notes.part", "not a name the store gives");
+    ASSERT_TRUE(start_from_store(kept));
+    EXPECT_FALSE(fs::exists(kept.canvas() / "0123456789abcdef.part"));
+    EXPECT_TRUE(fs::exists(kept.canvas() / "notes.part"));
+
+    // Also when there is no release to start from.
+    fs::remove(kept.release_path());
+    write_file(kept.canvas() / "fedcba9876543210.part", "{");
+    EXPECT_FALSE(start_from_store(kept));
+    EXPECT_FALSE(fs::exists(kept.canvas() / "fedcba9876543210.part"));
+}
+
 TEST_F(KeptReleases, StartLoadsNothingWhenAFileIsMissingOrTheReleaseIsBad) {
     EXPECT_FALSE(start_from_store(kept)) << "nothing kept";
     ASSERT_TRUE(kept.keep_release(delivery, "r1", 5));

@@ -13,19 +13,14 @@
 
 extern char** environ;
 
-TestServer::TestServer(const std::filesystem::path& root, const std::filesystem::path& tls_folder)
-    : tls_(!tls_folder.empty()), ca_file_(tls_folder / "ca.pem") {
+ServerProcess::ServerProcess(std::vector<std::string> args) {
     int out[2];
     if (pipe(out) != 0) throw std::runtime_error("pipe");
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     posix_spawn_file_actions_addclose(&actions, out[0]);
-    std::vector<std::string> args = {"python3", TORVA_TEST_SERVER, root.string()};
-    if (tls_) {
-        args.push_back("--tls");
-        args.push_back(tls_folder.string());
-    }
+    args.insert(args.begin(), "python3");
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -43,20 +38,36 @@ TestServer::TestServer(const std::filesystem::path& root, const std::filesystem:
         if (in) std::fclose(in);
         kill(pid_, SIGKILL);
         waitpid(pid_, nullptr, 0);
-        throw std::runtime_error("the test server did not start");
+        throw std::runtime_error("the server did not start");
     }
     std::fclose(in);
 }
 
-TestServer::~TestServer() {
+ServerProcess::~ServerProcess() {
     if (pid_ > 0) {
         kill(pid_, SIGTERM);
         waitpid(pid_, nullptr, 0);
     }
 }
 
+namespace {
+
+std::vector<std::string> test_server_args(const std::filesystem::path& root, const std::filesystem::path& tls_folder) {
+    std::vector<std::string> args = {TORVA_TEST_SERVER, root.string()};
+    if (!tls_folder.empty()) {
+        args.push_back("--tls");
+        args.push_back(tls_folder.string());
+    }
+    return args;
+}
+
+}  // namespace
+
+TestServer::TestServer(const std::filesystem::path& root, const std::filesystem::path& tls_folder)
+    : tls_(!tls_folder.empty()), ca_file_(tls_folder / "ca.pem"), process_(test_server_args(root, tls_folder)) {}
+
 std::string TestServer::url(std::string_view path) const {
-    return std::string(tls_ ? "https://localhost:" : "http://127.0.0.1:") + std::to_string(port_) + std::string(path);
+    return std::string(tls_ ? "https://localhost:" : "http://127.0.0.1:") + std::to_string(port()) + std::string(path);
 }
 
 namespace {

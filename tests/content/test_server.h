@@ -5,17 +5,31 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
+
+// Starts a Python server that prints "port N" first; kills it on drop.
+class ServerProcess {
+public:
+    explicit ServerProcess(std::vector<std::string> args);
+    ~ServerProcess();
+    ServerProcess(const ServerProcess&) = delete;
+    ServerProcess& operator=(const ServerProcess&) = delete;
+    int port() const { return port_; }
+
+private:
+    int pid_ = -1;
+    int port_ = 0;
+};
 
 class TestServer {
 public:
     // Serves /files/ from `root`. With `tls_folder`, speaks HTTPS with a test
     // CA made there ("ca.pem").
     explicit TestServer(const std::filesystem::path& root, const std::filesystem::path& tls_folder = {});
-    ~TestServer();
     TestServer(const TestServer&) = delete;
     TestServer& operator=(const TestServer&) = delete;
 
-    int port() const { return port_; }
+    int port() const { return process_.port(); }
     // "http://127.0.0.1:PORT" + path (https and "localhost" with TLS).
     std::string url(std::string_view path) const;
     // Requests the path has had, whatever their queries.
@@ -24,8 +38,7 @@ public:
     void open_gate(std::string_view name) const;
 
 private:
-    int pid_ = -1;
-    int port_ = 0;
     bool tls_ = false;
     std::filesystem::path ca_file_;
+    ServerProcess process_;
 };

@@ -22,7 +22,8 @@ signature parameters name the same thing:
   /big/N/REST          N bytes with their length; /bigchunked/N/REST without
   /sized/N/REST        N bytes made from the path (sized_body), with their length
   /gate/NAME/REST      like /any, once /_open/NAME was asked for
-  /redirect/REST       302 to /any/REST; /redirectfile/REST 302 to file:///etc/passwd
+  /redirect/REST       302 to /any/REST; /redirectfile/REST 302 to file:///etc/passwd;
+                       /redirectstall/REST 302 to /stall/REST
   /echo/REST           the request's head as the body
   /_count/PATH         how many requests /PATH had (any query), as text
 """
@@ -143,6 +144,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return self.answer(200, str(self.headers).encode())
         if kind == "redirectfile":
             return self.answer(302, b"", headers=[("Location", "file:///etc/passwd")])
+        if kind == "redirectstall":
+            return self.answer(302, b"", headers=[("Location", "/stall/" + "/".join(parts[2:]))])
         if kind == "redirect":
             return self.answer(302, b"", headers=[("Location", "/any/" + "/".join(parts[2:]))])
         return self.answer(404, b"unknown")
