@@ -67,6 +67,7 @@ private:
     void stop_voice();
     // Makes `frame` current; the old one's buffer goes back to the thread.
     void show(media::Frame frame);
+    SlotUpdate fail_while_showing();
 
     std::uint64_t voice_id_;
     media::AudioOutput* audio_;
@@ -90,6 +91,8 @@ private:
     bool started_ = false;
     bool ended_ = false;
     bool muted_ = false;
+    // A load kept a clip that was already ready: the next update says so.
+    bool announce_ready_ = false;
 };
 
 }  // namespace torva::player
