@@ -1,6 +1,7 @@
 #include "content/loader.h"
 
 #include <fstream>
+#include <condition_variable>
 #include <mutex>
 #include <set>
 #include <iterator>
@@ -25,7 +26,9 @@ struct Loader::Queues {
 
     // Guards the two sets below, shared by the player's thread and the workers.
     std::mutex lock;
-    std::set<std::uint64_t> open;  // submitted, neither handed out nor cancelled
+    std::set<std::uint64_t> open;      // submitted, neither handed out nor cancelled
+    std::set<std::uint64_t> answered;  // of those, the ones whose result waits in `results`
+    std::condition_variable answer;
     std::set<std::string, std::less<>> failed;
 
     bool wanted(std::uint64_t id) {
@@ -37,8 +40,19 @@ struct Loader::Queues {
         return failed.find(source) != failed.end();
     }
     void send(LoadResult result) {
+        const std::uint64_t id = result.id;
         results.push(std::move(result));
+        {
+            std::lock_guard guard(lock);
+            if (open.count(id) != 0) answered.insert(id);
+        }
+        answer.notify_all();
         if (wake) wake();
+    }
+    // Under `lock`: the job is handed out or no longer wanted.
+    void close_job(std::uint64_t id) {
+        open.erase(id);
+        answered.erase(id);
     }
 };
 
@@ -159,7 +173,7 @@ void Loader::submit(LoadJob job) {
         queues_->open.insert(job.id);
     }
     if (queues_->has_failed(job.source)) {
-        queues_->results.push(LoadResult{job.id, given_up_message(job.source)});
+        queues_->send(LoadResult{job.id, given_up_message(job.source)});
         return;
     }
     if (job.kind == LoadKind::Resolve) {
@@ -167,7 +181,7 @@ void Loader::submit(LoadJob job) {
             LoadResult result{job.id, std::string()};
             if (*found) result.outcome = std::move(*found).value();
             else result.outcome = std::move(*found).error();
-            queues_->results.push(std::move(result));
+            queues_->send(std::move(result));
             return;
         }
     }
@@ -177,7 +191,7 @@ void Loader::submit(LoadJob job) {
 void Loader::cancel(std::uint64_t id) {
     {
         std::lock_guard guard(queues_->lock);
-        queues_->open.erase(id);
+        queues_->close_job(id);
     }
     queues_->jobs.remove_if([id](const LoadJob& job) { return job.id == id; });
 }
@@ -190,7 +204,10 @@ void Loader::mark_failed(std::string_view source) {
 std::optional<LoadResult> Loader::poll() {
     while (auto result = queues_->results.try_take()) {
         std::lock_guard guard(queues_->lock);
-        if (queues_->open.erase(result->id) != 0) return result;
+        if (queues_->open.count(result->id) != 0) {
+            queues_->close_job(result->id);
+            return result;
+        }
     }
     return std::nullopt;
 }
@@ -204,8 +221,16 @@ std::optional<LoadResult> Loader::wait() {
         auto result = queues_->results.take();
         if (!result) return std::nullopt;
         std::lock_guard guard(queues_->lock);
-        if (queues_->open.erase(result->id) != 0) return result;
+        if (queues_->open.count(result->id) != 0) {
+            queues_->close_job(result->id);
+            return result;
+        }
     }
+}
+
+bool Loader::wait_until_answered(std::chrono::milliseconds timeout) const {
+    std::unique_lock guard(queues_->lock);
+    return queues_->answer.wait_for(guard, timeout, [&] { return queues_->answered.size() == queues_->open.size(); });
 }
 
 std::size_t Loader::outstanding() const {

@@ -4,6 +4,7 @@
 // store on the way, so each is fetched at most once.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -83,8 +84,11 @@ public:
     std::optional<LoadResult> poll();
     // Blocks until a job finishes (for tools and checks).
     std::optional<LoadResult> wait();
-    // Jobs submitted and neither answered nor cancelled.
+    // Jobs submitted and neither handed out nor cancelled.
     std::size_t outstanding() const;
+    // Waits until every such job has its result waiting for `poll` (for
+    // tools and checks that step a simulated clock); false after `timeout`.
+    bool wait_until_answered(std::chrono::milliseconds timeout) const;
 
     struct Queues;
 

@@ -111,6 +111,7 @@ void Slot::set_muted(bool muted, double now) {
 void Slot::show(media::Frame frame) {
     if (frame_) channel_->hand_back(std::move(*frame_));
     frame_ = std::move(frame);
+    ++frames_shown_;
 }
 
 SlotUpdate Slot::update(double now) {
@@ -138,6 +139,7 @@ SlotUpdate Slot::update(double now) {
         facts_ = std::move(due.facts);
         sound_ = std::move(due.sound);
     }
+    frames_dropped_ += due.passed_over;
     if (due.frame) show(std::move(due.frame->frame));
     if (loading) {
         if (due.frame) {

@@ -31,7 +31,10 @@ DueFrames DecodeChannel::take_due(std::uint64_t generation, std::optional<double
             QueuedFrame& oldest = queue_.front();
             const bool take = due_ms ? *due_ms + 0.5 >= static_cast<double>(oldest.time_ms) : !due.frame.has_value();
             if (!take) break;
-            if (due.frame) free_list_.push_back(std::move(due.frame->frame));
+            if (due.frame) {
+                free_list_.push_back(std::move(due.frame->frame));
+                ++due.passed_over;
+            }
             due.frame = std::move(oldest);
             queue_.pop_front();
             changed = true;

@@ -39,6 +39,7 @@ struct DueFrames {
     bool more_queued = false;
     // The newest due frame; the due ones before it went back unseen.
     std::optional<QueuedFrame> frame;
+    std::size_t passed_over = 0;  // due frames of the generation that went back unseen
     // A copy of the facts and a share of the sound, when asked for and published.
     std::optional<ClipFacts> facts;
     std::optional<ClipSound> sound;
