@@ -94,8 +94,8 @@ public:
     void poll();
     // Updates both slots and reacts to them, then sends Tick when due.
     void tick();
-    // What to draw: the current slot's frame, or the held still; null when
-    // there is none.
+    // What to draw: the current slot's frame, or the held still (a hold
+    // without a still keeps the last picture); null when there is none.
     const media::Frame* current_frame() const;
     // Changes whenever another frame becomes the one to draw.
     std::uint64_t frame_serial() const noexcept { return frame_serial_; }
@@ -116,6 +116,7 @@ public:
 
     // For the application's pacing.
     bool slot_current() const noexcept { return current_.has_value(); }
+    // A hold is shown (its still, or the last picture kept).
     bool holding_still() const noexcept { return !current_ && held_frame_.has_value(); }
     bool first_content_requested() const noexcept { return opening_requested_; }
     bool engine_started() const noexcept { return engine_started_; }

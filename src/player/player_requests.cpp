@@ -78,6 +78,9 @@ void Player::start_hold_request(const std::string& node, bool opening) {
 }
 
 void Player::show_hold(const std::string& node, std::optional<media::Frame> still, bool opening) {
+    // Without a still of its own the character keeps its last picture.
+    if (!still && current_ && slots_[*current_]->frame()) still = *slots_[*current_]->frame();
+    else if (!still) still = std::move(held_frame_);
     if (current_) {
         slots_[*current_]->freeze(now());
         drop_request(*current_);

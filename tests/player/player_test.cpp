@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "player_rig.h"
 
 using namespace torva;
@@ -74,7 +77,7 @@ TEST(Player, VariantsAreChosenForTheDrawingSize) {
     }
 }
 
-TEST(Player, AHoldWithoutAStillDropsTheClipAndOneWithAStillShowsIt) {
+TEST(Player, AHoldDropsTheClipAndShowsItsStillOrKeepsTheLastPicture) {
     // "rest" has no loop: the engine holds it, with or without its still.
     for (const bool with_still : {false, true}) {
         Rig::Options options;
@@ -91,14 +94,14 @@ TEST(Player, AHoldWithoutAStillDropsTheClipAndOneWithAStillShowsIt) {
         rig.player->send(engine::SetInput{"go", true, true});
         ASSERT_TRUE(rig.run_until([&] { return rig.saw("Clip still:rest x1"); }, 3.0)) << with_still;
         EXPECT_FALSE(rig.player->slot_current());
-        EXPECT_EQ(rig.player->holding_still(), with_still);
-        if (with_still) {
-            ASSERT_TRUE(rig.player->current_frame());
-            EXPECT_EQ(rig.player->current_frame()->width, 30u);
-            EXPECT_EQ(rig.player->current_frame()->height, 28u);
-        } else {
-            EXPECT_EQ(rig.player->current_frame(), nullptr);
-        }
+        EXPECT_TRUE(rig.player->holding_still());
+        ASSERT_TRUE(rig.player->current_frame());
+        EXPECT_EQ(rig.player->current_frame()->width, 30u);
+        EXPECT_EQ(rig.player->current_frame()->height, 28u);
+        // The transition's slot still holds the last frame it showed.
+        const std::size_t transition_slot = rig.player->slot(0).path()->filename() == "stacked-601-tv.mp4" ? 0 : 1;
+        const bool kept_last = rig.player->current_frame()->pixels == rig.player->slot(transition_slot).frame()->pixels;
+        EXPECT_EQ(kept_last, !with_still) << with_still;
     }
 }
 
@@ -202,3 +205,75 @@ TEST(Player, DeliveriesThatCannotBeLoadedBecomeErrors) {
     EXPECT_EQ(rig.log[1].rfind("Error unsupported_delivery ", 0), 0u) << rig.log[1];
     EXPECT_EQ(rig.player->delivery_text(), two_nodes());
 }
+
+TEST(Player, OnlyTheLaterOfTwoQuickRequestsIsShown) {
+    // "go" asks for one transition and "jump", before it is ready, for
+    // another: the first one's readiness no longer counts.
+    Rig rig;
+    ASSERT_TRUE(rig.player->load_delivery(delivery(
+        "a", {node("a"), node("b"), node("c")},
+        {edge("a_loop", "a", "a", 0.667, video("stacked-709-tv.mp4")),
+         edge("hop", "a", "b", 0.334, video("stacked-601-tv.mp4"), R"("conditions":[{"input":"go"}])"),
+         edge("leap", "a", "c", 0.334, video("stacked-709-pc.mp4"), R"("conditions":[{"input":"jump"}],"priority":1)"),
+         edge("b_loop", "b", "b", 0.334, video("stacked-mono.mp4")),
+         edge("c_loop", "c", "c", 0.334, video("stacked-mono.mp4"))},
+        R"("inputs":[{"name":"go","type":"boolean","default":false},{"name":"jump","type":"boolean","default":false}])")));
+    ASSERT_TRUE(rig.run_until([&] { return rig.saw("Clip a_loop x1"); }, 2.0));
+    rig.player->send(engine::SetInput{"go", true, true});
+    rig.player->send(engine::SetInput{"jump", true, true});
+    ASSERT_TRUE(rig.run_until([&] { return rig.saw("Clip c_loop x1"); }, 3.0));
+    EXPECT_FALSE(rig.saw("Clip hop x1"));
+    EXPECT_TRUE(rig.saw("Clip leap x1"));
+}
+
+class PlayerBadMedia : public ::testing::TestWithParam<const char*> {};
+
+// A reaction whose clip cannot be played, with a sound that is text: the
+// engine hears ClipFailed, the character keeps its last picture and goes
+// back to its loop.
+TEST_P(PlayerBadMedia, TheEngineHearsClipFailedAndThePictureStays) {
+    const std::string kind = GetParam();
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("torva-bad-media-" + kind);
+    std::filesystem::create_directories(folder);
+    std::string clip;
+    if (kind == "missing") {
+        clip = (folder / "absent.mp4").string();
+    } else if (kind == "truncated") {
+        clip = (folder / "truncated.mp4").string();
+        std::filesystem::copy_file(video("stacked-709-tv.mp4"), clip, std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::resize_file(clip, std::filesystem::file_size(clip) * 2 / 3);
+    } else if (kind == "not_av1") {
+        clip = video("vp9-then-av1.mp4");
+    } else {
+        clip = video("stacked-10bit.mp4");
+    }
+    const std::string text_sound = (folder / "sound.mp3").string();
+    { std::ofstream(text_sound) << "this is not a sound, whatever its name says\n"; }
+
+    Rig rig;
+    ASSERT_TRUE(rig.player->load_delivery(delivery(
+        "a", {node("a")},
+        {edge("a_loop", "a", "a", 0.667, video("stacked-709-tv.mp4")),
+         edge("react", "a", "a", 0.334, clip,
+              R"("conditions":[{"input":"poke"}],"sound":{"url":")" + text_sound + R"("})")},
+        R"("inputs":[{"name":"poke","type":"boolean","default":false}])")));
+    ASSERT_TRUE(rig.run_until([&] { return rig.saw("Clip a_loop x1"); }, 2.0));
+    rig.player->send(engine::SetInput{"poke", true, true});
+    bool picture_kept = true;
+    const auto watch = [&](const std::function<bool()>& done) {
+        return [&, done] {
+            picture_kept = picture_kept && rig.player->current_frame() != nullptr;
+            return done();
+        };
+    };
+    ASSERT_TRUE(rig.run_until(watch([&] { return rig.saw("Error clip_failed react"); }), 2.0))
+        << kind << ": " << ::testing::PrintToString(rig.log);
+    rig.player->send(engine::SetInput{"poke", false, false});
+    ASSERT_TRUE(rig.run_until(watch([&] { return rig.count("Clip a_loop x1") == 2; }), 3.0))
+        << kind << ": " << ::testing::PrintToString(rig.log);
+    EXPECT_TRUE(picture_kept);
+    EXPECT_FALSE(rig.saw("Clip react x1"));
+    std::filesystem::remove_all(folder);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PlayerBadMedia, ::testing::Values("missing", "truncated", "not_av1", "ten_bit"));
