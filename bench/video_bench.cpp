@@ -89,27 +89,25 @@ BENCHMARK(decode_compose)->Arg(200)->Arg(512)->Unit(benchmark::kMicrosecond)->Us
 void decode_thread(benchmark::State& state) {
     auto channel = std::make_shared<DecodeChannel>();
     std::thread thread(run_decoding, LoadRequest{clip_path, side(state), side(state), channel});
+    std::uint64_t generation = 0;
     for (auto _ : state) {
-        Frame frame;
-        {
-            std::unique_lock lock(channel->mutex);
-            channel->changed.wait(lock, [&] { return !channel->queue.empty() || channel->ended || channel->finished; });
-            if (channel->finished) {
+        for (;;) {
+            channel->wait_until(
+                [](const ChannelState& c) { return !c.queued.empty() || c.ended || c.finished; },
+                std::chrono::hours(1));
+            DueFrames due = channel->take_due(generation, std::nullopt, false);
+            if (due.finished) {
                 state.SkipWithError("the clip failed");
                 break;
             }
-            if (channel->queue.empty()) {
-                lock.unlock();
-                rewind(*channel);
-                continue;
+            if (due.frame) {
+                channel->hand_back(std::move(due.frame->frame));
+                break;
             }
-            frame = std::move(channel->queue.front().frame);
-            channel->queue.pop_front();
+            if (due.ended) generation = channel->rewind();
         }
-        channel->changed.notify_all();
-        hand_back(*channel, std::move(frame));
     }
-    request_stop(*channel);
+    channel->stop();
     thread.join();
 }
 BENCHMARK(decode_thread)->Arg(200)->Arg(512)->Unit(benchmark::kMicrosecond)->UseRealTime();

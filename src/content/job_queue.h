@@ -4,6 +4,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <cstddef>
 #include <deque>
 #include <mutex>
 #include <optional>
@@ -35,6 +36,13 @@ public:
     std::optional<T> try_take() {
         std::lock_guard lock(mutex_);
         return pop_locked();
+    }
+
+    // Drops the waiting items that `unwanted` picks; returns how many.
+    template <class Pred>
+    std::size_t remove_if(Pred unwanted) {
+        std::lock_guard lock(mutex_);
+        return std::erase_if(items_, unwanted);
     }
 
     void close() {

@@ -1,6 +1,9 @@
 #include "content/loader.h"
 
 #include <fstream>
+#include <condition_variable>
+#include <mutex>
+#include <set>
 #include <iterator>
 #include <thread>
 #include <vector>
@@ -17,8 +20,40 @@ namespace fs = std::filesystem;
 
 struct Loader::Queues {
     std::shared_ptr<const Kept> kept;
+    Wake wake;
     JobQueue<LoadJob> jobs;
     JobQueue<LoadResult> results;
+
+    // Guards the two sets below, shared by the player's thread and the workers.
+    std::mutex lock;
+    std::set<std::uint64_t> open;      // submitted, neither handed out nor cancelled
+    std::set<std::uint64_t> answered;  // of those, the ones whose result waits in `results`
+    std::condition_variable answer;
+    std::set<std::string, std::less<>> failed;
+
+    bool wanted(std::uint64_t id) {
+        std::lock_guard guard(lock);
+        return open.count(id) != 0;
+    }
+    bool has_failed(std::string_view source) {
+        std::lock_guard guard(lock);
+        return failed.find(source) != failed.end();
+    }
+    void send(LoadResult result) {
+        const std::uint64_t id = result.id;
+        results.push(std::move(result));
+        {
+            std::lock_guard guard(lock);
+            if (open.count(id) != 0) answered.insert(id);
+        }
+        answer.notify_all();
+        if (wake) wake();
+    }
+    // Under `lock`: the job is handed out or no longer wanted.
+    void close_job(std::uint64_t id) {
+        open.erase(id);
+        answered.erase(id);
+    }
 };
 
 namespace {
@@ -51,7 +86,14 @@ Result<std::vector<std::uint8_t>> read_bytes(const fs::path& path) {
 
 void work(const std::shared_ptr<Loader::Queues>& queues, const char* name) {
     os::set_thread_name(name);
-    while (auto job = queues->jobs.take()) queues->results.push(run_load_job(queues->kept.get(), *job));
+    while (auto job = queues->jobs.take()) {
+        if (!queues->wanted(job->id)) continue;
+        if (queues->has_failed(job->source)) {
+            queues->send(LoadResult{job->id, given_up_message(job->source)});
+            continue;
+        }
+        queues->send(run_load_job(queues->kept.get(), *job));
+    }
 }
 
 }  // namespace
@@ -74,6 +116,13 @@ Result<fs::path> resolve_source(const Kept* kept, std::string_view source) {
     if (!is_network_or_device_path(source) && is_file(path)) return path;
     return fail(std::string(source) + " is not there");
 }
+
+std::optional<Result<fs::path>> resolve_without_download(const Kept* kept, std::string_view source) {
+    if (kept && is_remote_url(source) && !is_file(kept->kept_path(source))) return std::nullopt;
+    return resolve_source(kept, source);
+}
+
+std::string given_up_message(std::string_view source) { return std::string(source) + " was given up"; }
 
 LoadResult run_load_job(const Kept* kept, const LoadJob& job) {
     LoadResult result{job.id, std::string()};
@@ -102,20 +151,91 @@ LoadResult run_load_job(const Kept* kept, const LoadJob& job) {
     return result;
 }
 
-std::unique_ptr<Loader> Loader::start(std::shared_ptr<const Kept> kept) {
+Result<std::unique_ptr<Loader>> Loader::start(std::shared_ptr<const Kept> kept, Wake wake) {
     auto queues = std::make_shared<Queues>();
     queues->kept = std::move(kept);
-    std::thread(work, queues, "torva-files-0").detach();
-    std::thread(work, queues, "torva-files-1").detach();
+    queues->wake = std::move(wake);
+    try {
+        std::thread(work, queues, "torva-files-0").detach();
+        std::thread(work, queues, "torva-files-1").detach();
+    } catch (const std::exception& error) {
+        queues->jobs.close();  // a worker that did start ends at once
+        return fail(std::string("cannot start the file workers: ") + error.what());
+    }
     return std::unique_ptr<Loader>(new Loader(std::move(queues)));
 }
 
 Loader::~Loader() { queues_->jobs.close(); }
 
-void Loader::submit(LoadJob job) { queues_->jobs.push(std::move(job)); }
+void Loader::submit(LoadJob job) {
+    {
+        std::lock_guard guard(queues_->lock);
+        queues_->open.insert(job.id);
+    }
+    if (queues_->has_failed(job.source)) {
+        queues_->send(LoadResult{job.id, given_up_message(job.source)});
+        return;
+    }
+    if (job.kind == LoadKind::Resolve) {
+        if (auto found = resolve_without_download(queues_->kept.get(), job.source)) {
+            LoadResult result{job.id, std::string()};
+            if (*found) result.outcome = std::move(*found).value();
+            else result.outcome = std::move(*found).error();
+            queues_->send(std::move(result));
+            return;
+        }
+    }
+    queues_->jobs.push(std::move(job));
+}
 
-std::optional<LoadResult> Loader::poll() { return queues_->results.try_take(); }
+void Loader::cancel(std::uint64_t id) {
+    {
+        std::lock_guard guard(queues_->lock);
+        queues_->close_job(id);
+    }
+    queues_->jobs.remove_if([id](const LoadJob& job) { return job.id == id; });
+}
 
-std::optional<LoadResult> Loader::wait() { return queues_->results.take(); }
+void Loader::mark_failed(std::string_view source) {
+    std::lock_guard guard(queues_->lock);
+    queues_->failed.emplace(source);
+}
+
+std::optional<LoadResult> Loader::poll() {
+    while (auto result = queues_->results.try_take()) {
+        std::lock_guard guard(queues_->lock);
+        if (queues_->open.count(result->id) != 0) {
+            queues_->close_job(result->id);
+            return result;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<LoadResult> Loader::wait() {
+    for (;;) {
+        {
+            std::lock_guard guard(queues_->lock);
+            if (queues_->open.empty()) return std::nullopt;
+        }
+        auto result = queues_->results.take();
+        if (!result) return std::nullopt;
+        std::lock_guard guard(queues_->lock);
+        if (queues_->open.count(result->id) != 0) {
+            queues_->close_job(result->id);
+            return result;
+        }
+    }
+}
+
+bool Loader::wait_until_answered(std::chrono::milliseconds timeout) const {
+    std::unique_lock guard(queues_->lock);
+    return queues_->answer.wait_for(guard, timeout, [&] { return queues_->answered.size() == queues_->open.size(); });
+}
+
+std::size_t Loader::outstanding() const {
+    std::lock_guard guard(queues_->lock);
+    return queues_->open.size();
+}
 
 }  // namespace torva::content

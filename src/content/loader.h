@@ -4,8 +4,10 @@
 // store on the way, so each is fetched at most once.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -43,13 +45,25 @@ struct LoadResult {
 // when missing; else the source as a path when it exists.
 Result<std::filesystem::path> resolve_source(const Kept* kept, std::string_view source);
 
+// The local file for the source when finding it needs no download: an
+// answer from the rule above, or nothing when a remote file is not kept yet.
+std::optional<Result<std::filesystem::path>> resolve_without_download(const Kept* kept, std::string_view source);
+
+// The message of a job whose source was marked failed.
+std::string given_up_message(std::string_view source);
+
 // Does one job, whatever happens, into a result.
 LoadResult run_load_job(const Kept* kept, const LoadJob& job);
 
 class Loader {
 public:
-    // `kept` may be null: the player then plays local files only.
-    static std::unique_ptr<Loader> start(std::shared_ptr<const Kept> kept);
+    // Called on a worker thread after each result it sends, so that the
+    // thread that polls can be woken (the Windows shell posts WM_APP+1).
+    using Wake = std::function<void()>;
+
+    // `kept` may be null: the player then plays local files only. Fails when
+    // a worker thread cannot be started.
+    static Result<std::unique_ptr<Loader>> start(std::shared_ptr<const Kept> kept, Wake wake = {});
 
     // Closes the job queue; each worker ends after the job it is on, without
     // anyone waiting for it.
@@ -57,11 +71,24 @@ public:
     Loader(const Loader&) = delete;
     Loader& operator=(const Loader&) = delete;
 
+    // A file to resolve that needs no download (a local path, a kept file,
+    // or a source that cannot be there) is answered here and now, so that a
+    // `poll` right after finds it; the rest goes to the workers.
     void submit(LoadJob job);
+    // The job is no longer wanted: it leaves the queue if no worker took it
+    // yet, and its result is never handed out.
+    void cancel(std::uint64_t id);
+    // Every later job for this source fails at once, without a download.
+    void mark_failed(std::string_view source);
     // A finished job, in the order they finish; never blocks.
     std::optional<LoadResult> poll();
     // Blocks until a job finishes (for tools and checks).
     std::optional<LoadResult> wait();
+    // Jobs submitted and neither handed out nor cancelled.
+    std::size_t outstanding() const;
+    // Waits until every such job has its result waiting for `poll` (for
+    // tools and checks that step a simulated clock); false after `timeout`.
+    bool wait_until_answered(std::chrono::milliseconds timeout) const;
 
     struct Queues;
 

@@ -32,8 +32,11 @@ void Slot::stop_voice() {
 bool Slot::load(const std::filesystem::path& path, std::uint32_t width, std::uint32_t height, double now) {
     freeze(now);
     if (path_ && *path_ == path && width_ == width && height_ == height && !started_ &&
-        (state_ == SlotState::Loading || state_ == SlotState::Ready))
+        (state_ == SlotState::Loading || state_ == SlotState::Ready)) {
+        // A preloaded clip whose readiness went by unused is announced again.
+        if (state_ == SlotState::Ready) announce_ready_ = true;
         return state_ == SlotState::Ready;
+    }
     unload();
     path_ = path;
     width_ = width;
@@ -42,23 +45,21 @@ bool Slot::load(const std::filesystem::path& path, std::uint32_t width, std::uin
     state_ = SlotState::Loading;
     generation_ = 0;
     channel_ = std::make_shared<media::DecodeChannel>();
-    if (!start_decoding_(media::LoadRequest{path, width, height, channel_})) {
-        std::lock_guard lock(channel_->mutex);
-        channel_->finished = true;
-    }
+    if (!start_decoding_(media::LoadRequest{path, width, height, channel_})) channel_->finish();
     return false;
 }
 
 void Slot::unload() {
     playing_ = false;
     stop_voice();
-    if (channel_) media::request_stop(*channel_);  // the thread ends on its own
+    if (channel_) channel_->stop();  // the thread ends on its own
     channel_.reset();
     path_.reset();
     facts_.reset();
     sound_.reset();
     frame_.reset();
     state_ = SlotState::Idle;
+    announce_ready_ = false;
     started_ = false;
     ended_ = false;
     base_ms_ = 0.0;
@@ -66,6 +67,8 @@ void Slot::unload() {
 
 void Slot::play(double rate, double now) {
     if (state_ != SlotState::Ready) return;
+    // Playing again replaces the voice rather than adding a second one.
+    if (playing_) stop_voice();
     started_ = true;
     base_ms_ = position_ms(now);
     rate_ = rate;
@@ -89,9 +92,7 @@ void Slot::rewind(double now) {
     stop_voice();
     base_ms_ = 0.0;
     ended_ = false;
-    media::rewind(*channel_);
-    std::lock_guard lock(channel_->mutex);
-    generation_ = channel_->generation;
+    generation_ = channel_->rewind();
 }
 
 void Slot::set_muted(bool muted, double now) {
@@ -103,81 +104,73 @@ void Slot::set_muted(bool muted, double now) {
     }
     if (!playing_ || !sound_ || !has_audio()) return;
     // The sound joins where the picture will be when it is first heard.
-    const media::Mixer& mixer = *audio_->mixer();
-    const std::uint64_t lead_ns = mixer.latency_ns() + mixer.buffer_ns() + 20'000'000;
-    const double lead_ms = std::ceil(static_cast<double>(lead_ns) / 1e6);
+    const double lead_ms = std::ceil(static_cast<double>(audio_->mixer()->heard_after_ns()) / 1e6);
     start_voice(position_ms(now) + lead_ms * rate_, rate_);
 }
 
 void Slot::show(media::Frame frame) {
-    if (frame_) channel_->free_list.push_back(std::move(*frame_));
+    if (frame_) channel_->hand_back(std::move(*frame_));
     frame_ = std::move(frame);
+    ++frames_shown_;
 }
 
 SlotUpdate Slot::update(double now) {
     if (!channel_) return SlotUpdate::Nothing;
-    SlotUpdate result = SlotUpdate::Nothing;
-    bool took = false;
-    {
-        std::lock_guard lock(channel_->mutex);
-        media::DecodeChannel& c = *channel_;
-        if (c.finished) {
-            if (state_ == SlotState::Loading) {
-                state_ = SlotState::Failed;
-                return SlotUpdate::LoadFailed;
-            }
-            if (state_ == SlotState::Ready) {
-                playing_ = false;
-                state_ = SlotState::Failed;
-                return SlotUpdate::FailedWhileShowing;
-            }
-            return SlotUpdate::Nothing;
+    const bool loading = state_ == SlotState::Loading;
+    const bool running = state_ == SlotState::Ready && playing_ && !ended_;
+    if (!loading && !running) {
+        if (state_ == SlotState::Ready && channel_->state().finished) return fail_while_showing();
+        if (state_ == SlotState::Ready && announce_ready_) {
+            announce_ready_ = false;
+            return SlotUpdate::BecameReady;
         }
-        if (!facts_ && c.facts) {
-            facts_ = c.facts;
-            sound_ = c.sound;
-        }
-        if (state_ == SlotState::Loading) {
-            const auto first = std::find_if(c.queue.begin(), c.queue.end(),
-                                            [this](const media::QueuedFrame& q) { return q.generation == generation_; });
-            if (first != c.queue.end()) {
-                media::Frame frame = std::move(first->frame);
-                c.queue.erase(first);
-                show(std::move(frame));
-                took = true;
-                state_ = SlotState::Ready;
-                result = SlotUpdate::BecameReady;
-            } else if (c.ended || now - load_time_ > kLoadTimeoutSeconds) {
-                state_ = SlotState::Failed;
-                result = SlotUpdate::LoadFailed;
-            }
-        } else if (state_ == SlotState::Ready && playing_ && !ended_) {
-            const double p = position_ms(now);
-            while (!c.queue.empty()) {
-                media::QueuedFrame& oldest = c.queue.front();
-                if (oldest.generation != generation_) {
-                    c.free_list.push_back(std::move(oldest.frame));
-                } else if (p + 0.5 >= static_cast<double>(oldest.time_ms)) {
-                    show(std::move(oldest.frame));
-                } else {
-                    break;
-                }
-                c.queue.pop_front();
-                took = true;
-            }
-            const bool pending = std::any_of(c.queue.begin(), c.queue.end(),
-                                             [this](const media::QueuedFrame& q) { return q.generation == generation_; });
-            const double duration = facts_ ? static_cast<double>(facts_->duration_ms) : 0.0;
-            if (c.ended && !pending && p >= duration) {
-                base_ms_ = duration;
-                playing_ = false;
-                ended_ = true;
-                result = SlotUpdate::ClipEnded;
-            }
-        }
+        return SlotUpdate::Nothing;
     }
-    if (took) channel_->changed.notify_all();
-    return result;
+    const double p = position_ms(now);
+    media::DueFrames due = channel_->take_due(generation_, loading ? std::nullopt : std::optional<double>(p), !facts_);
+    if (due.finished) {
+        if (loading) {
+            state_ = SlotState::Failed;
+            return SlotUpdate::LoadFailed;
+        }
+        return fail_while_showing();
+    }
+    if (due.facts) {
+        facts_ = std::move(due.facts);
+        sound_ = std::move(due.sound);
+    }
+    frames_dropped_ += due.passed_over;
+    if (due.frame) show(std::move(due.frame->frame));
+    if (loading) {
+        if (due.frame) {
+            state_ = SlotState::Ready;
+            announce_ready_ = false;
+            return SlotUpdate::BecameReady;
+        }
+        if (due.ended || now - load_time_ > kLoadTimeoutSeconds) {
+            state_ = SlotState::Failed;
+            return SlotUpdate::LoadFailed;
+        }
+        return SlotUpdate::Nothing;
+    }
+    // Frames timed past the duration can never become due (the position
+    // stops there), so they must not hold the end back either.
+    const double duration = facts_ ? static_cast<double>(facts_->duration_ms) : 0.0;
+    if (p >= duration && (due.ended || due.more_queued)) {
+        base_ms_ = duration;
+        playing_ = false;
+        ended_ = true;
+        stop_voice();
+        return SlotUpdate::ClipEnded;
+    }
+    return SlotUpdate::Nothing;
+}
+
+SlotUpdate Slot::fail_while_showing() {
+    playing_ = false;
+    state_ = SlotState::Failed;
+    stop_voice();
+    return SlotUpdate::FailedWhileShowing;
 }
 
 }  // namespace torva::player

@@ -60,6 +60,12 @@ public:
     const std::optional<std::filesystem::path>& path() const noexcept { return path_; }
     const std::optional<media::ClipFacts>& facts() const noexcept { return facts_; }
     const std::optional<media::Frame>& frame() const noexcept { return frame_; }
+    // Counts every frame that became the one to draw.
+    std::uint64_t frame_serial() const noexcept { return frames_shown_; }
+    // Due frames passed over unseen because a later one was due as well.
+    std::uint64_t frames_dropped() const noexcept { return frames_dropped_; }
+    // The channel of the clip's thread, for tools that wait on it.
+    const media::DecodeChannel* channel() const noexcept { return channel_.get(); }
 
 private:
     bool has_audio() const noexcept { return audio_ != nullptr && audio_->usable(); }
@@ -67,6 +73,7 @@ private:
     void stop_voice();
     // Makes `frame` current; the old one's buffer goes back to the thread.
     void show(media::Frame frame);
+    SlotUpdate fail_while_showing();
 
     std::uint64_t voice_id_;
     media::AudioOutput* audio_;
@@ -90,6 +97,10 @@ private:
     bool started_ = false;
     bool ended_ = false;
     bool muted_ = false;
+    // A load kept a clip that was already ready: the next update says so.
+    bool announce_ready_ = false;
+    std::uint64_t frames_shown_ = 0;
+    std::uint64_t frames_dropped_ = 0;
 };
 
 }  // namespace torva::player

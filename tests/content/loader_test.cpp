@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
 #include <set>
 #include <thread>
@@ -108,7 +109,7 @@ protected:
 };
 
 TEST_F(LoaderJobs, TwoJobsForOneMissingFileMakeOneDownloadOnTwoNamedWorkers) {
-    auto loader = Loader::start(store);
+    auto loader = Loader::start(store).value();
     loader->submit({1, server.url("/gate/two/clip.mp4?sig=a"), LoadKind::Resolve});
     while (server.count("/gate/two/clip.mp4") == 0) std::this_thread::yield();
     loader->submit({2, server.url("/gate/two/clip.mp4?sig=b"), LoadKind::Resolve});
@@ -132,7 +133,7 @@ TEST_F(LoaderJobs, SoundsAreDecodedByContentAndFailuresDoNotStopTheWorkers) {
     // A WAV file behind a name that says MP3, and a file that is no sound.
     fs::copy_file(fs::path(TORVA_MEDIA_FIXTURES) / "tone-s16-stereo-16k.wav", served.path() / "tone.mp3");
     write_file(served.path() / "text.wav", std::string(4096, 'x'));
-    auto loader = Loader::start(store);
+    auto loader = Loader::start(store).value();
     loader->submit({10, server.url("/files/tone.mp3?sig=1"), LoadKind::Sound});
     loader->submit({11, server.url("/files/text.wav"), LoadKind::Sound});
     loader->submit({12, server.url("/status/500/broken.wav"), LoadKind::Sound});
@@ -157,7 +158,7 @@ TEST_F(LoaderJobs, SoundsAreDecodedByContentAndFailuresDoNotStopTheWorkers) {
 
 TEST_F(LoaderJobs, PlaysLocalFilesWithoutAStore) {
     const fs::path wav = fs::path(TORVA_MEDIA_FIXTURES) / "tone-u8-8k.wav";
-    auto loader = Loader::start(nullptr);
+    auto loader = Loader::start(nullptr).value();
     loader->submit({1, "file://" + wav.string(), LoadKind::Sound});
     loader->submit({2, wav.string(), LoadKind::Resolve});
     loader->submit({3, server.url("/any/x.mp4"), LoadKind::Resolve});
@@ -173,7 +174,7 @@ TEST_F(LoaderJobs, PlaysLocalFilesWithoutAStore) {
 }
 
 TEST_F(LoaderJobs, DroppingTheLoaderWithJobsWaitingDoesNotBlock) {
-    auto loader = Loader::start(store);
+    auto loader = Loader::start(store).value();
     loader->submit({1, server.url("/gate/never/a.mp4"), LoadKind::Resolve});
     loader->submit({2, server.url("/gate/never/b.mp4"), LoadKind::Resolve});
     loader->submit({3, server.url("/gate/never/c.mp4"), LoadKind::Resolve});
@@ -185,6 +186,71 @@ TEST_F(LoaderJobs, DroppingTheLoaderWithJobsWaitingDoesNotBlock) {
     while (!store->is_kept(server.url("/gate/never/a.mp4")) || !store->is_kept(server.url("/gate/never/b.mp4")))
         std::this_thread::yield();
     EXPECT_EQ(server.count("/gate/never/c.mp4"), 0);
+}
+
+TEST_F(LoaderJobs, FilesOnDiskAreAnsweredInSubmitItself) {
+    const fs::path wav = fs::path(TORVA_MEDIA_FIXTURES) / "tone-u8-8k.wav";
+    const std::string url = server.url("/any/kept.mp4?sig=1");
+    ASSERT_TRUE(store->keep_file(url));
+    auto loader = Loader::start(store).value();
+    struct Case {
+        std::string source;
+        std::string expected;  // a path, or the message
+    };
+    const Case cases[] = {
+        {wav.string(), wav.string()},
+        {"file://" + wav.string(), wav.string()},
+        {server.url("/any/kept.mp4?sig=2"), store->kept_path(url).string()},
+        {"media/absent.png", "media/absent.png is not there"},
+    };
+    std::uint64_t id = 0;
+    for (const Case& c : cases) {
+        loader->submit({++id, c.source, LoadKind::Resolve});
+        auto result = loader->poll();
+        ASSERT_TRUE(result) << c.source;
+        EXPECT_EQ(result->id, id);
+        EXPECT_EQ(result->path() ? result->path()->string() : *result->message(), c.expected) << c.source;
+    }
+    EXPECT_EQ(server.count("/any/kept.mp4"), 1);
+    EXPECT_EQ(loader->outstanding(), 0u);
+}
+
+TEST_F(LoaderJobs, CancelledJobsLeaveTheQueueAndTheirResultsAreNeverHandedOut) {
+    std::atomic<int> wakes{0};
+    auto loader = Loader::start(store, [&] { ++wakes; }).value();
+    loader->submit({1, server.url("/gate/held/a.mp4"), LoadKind::Resolve});
+    loader->submit({2, server.url("/gate/held/b.mp4"), LoadKind::Resolve});
+    while (server.count("/gate/held/a.mp4") + server.count("/gate/held/b.mp4") < 2) std::this_thread::yield();
+    // Both workers are busy; the third waits in the queue.
+    loader->submit({3, server.url("/gate/held/c.mp4"), LoadKind::Resolve});
+    loader->cancel(3);
+    loader->cancel(1);
+    EXPECT_EQ(loader->outstanding(), 1u);
+    server.open_gate("held");
+    auto result = loader->wait();
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->id, 2u);
+    EXPECT_FALSE(loader->wait());  // nothing else is wanted
+    while (!store->is_kept(server.url("/gate/held/a.mp4"))) std::this_thread::yield();
+    EXPECT_EQ(server.count("/gate/held/c.mp4"), 0);
+    EXPECT_GE(wakes.load(), 1);
+}
+
+TEST_F(LoaderJobs, ASourceMarkedFailedFailsAtOnceWithoutADownload) {
+    auto loader = Loader::start(store).value();
+    const std::string url = server.url("/any/slow.mp4?sig=1");
+    loader->mark_failed(url);
+    loader->submit({7, url, LoadKind::Sound});
+    auto result = loader->poll();
+    ASSERT_TRUE(result);
+    ASSERT_TRUE(result->message());
+    EXPECT_EQ(*result->message(), url + " was given up");
+    // Another source is untouched.
+    loader->submit({8, server.url("/any/fine.mp4"), LoadKind::Resolve});
+    auto fine = loader->wait();
+    ASSERT_TRUE(fine);
+    EXPECT_TRUE(fine->path());
+    EXPECT_EQ(server.count("/any/slow.mp4"), 0);
 }
 
 }  // namespace

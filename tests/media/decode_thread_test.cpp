@@ -59,19 +59,16 @@ public:
         thread_ = std::thread([this] { run_decoding(request_); });
     }
     ~DecodeRun() {
-        request_stop(*channel_);
+        channel_->stop();
         if (thread_.joinable()) thread_.join();
     }
 
     DecodeChannel& channel() { return *channel_; }
     void join() { thread_.join(); }
 
-    // Waits (without a deadline of its own; ctest's timeout ends a hang)
-    // until `ready` holds under the lock.
-    template <class Ready>
-    void wait_until(Ready ready) {
-        std::unique_lock lock(channel_->mutex);
-        channel_->changed.wait(lock, [&] { return ready(*channel_); });
+    // Waits until `ready` holds for the channel (a hang fails the test).
+    void wait_until(const std::function<bool(const ChannelState&)>& ready) {
+        ASSERT_TRUE(channel_->wait_until(ready, std::chrono::seconds(60)));
     }
 
 private:
@@ -80,57 +77,56 @@ private:
     std::thread thread_;
 };
 
-QueuedFrame take_first(DecodeChannel& channel) {
-    QueuedFrame taken;
-    {
-        std::lock_guard lock(channel.mutex);
-        taken = std::move(channel.queue.front());
-        channel.queue.pop_front();
-    }
-    channel.changed.notify_all();
-    return taken;
+// The oldest frame of the generation, whatever its time.
+QueuedFrame take_first(DecodeChannel& channel, std::uint64_t generation = 0) {
+    auto due = channel.take_due(generation, std::nullopt, false);
+    EXPECT_TRUE(due.frame.has_value());
+    return due.frame ? std::move(*due.frame) : QueuedFrame{};
 }
+
+using State = const ChannelState&;
 
 TEST(VideoDecodeThread, PublishesFactsThenFillsTheQueueToThree) {
     DecodeRun run("stacked-aac.mp4", 16, 16);
-    run.wait_until([](DecodeChannel& c) { return c.queue.size() == frames_ahead || c.finished; });
+    run.wait_until([](State c) { return c.queued.size() == frames_ahead || c.finished; });
     {
-        std::lock_guard lock(run.channel().mutex);
-        ASSERT_FALSE(run.channel().finished);
-        ASSERT_TRUE(run.channel().facts.has_value());
-        EXPECT_EQ(run.channel().facts->frame_count, 12u);
-        EXPECT_TRUE(run.channel().facts->has_sound);
-        ASSERT_TRUE(run.channel().sound.has_value());
-        EXPECT_EQ(run.channel().sound->sample_rate, 48000u);
+        // Asking for nothing due takes nothing.
+        const auto look = run.channel().take_due(0, -1000.0, true);
+        ASSERT_FALSE(look.finished);
+        EXPECT_FALSE(look.frame);
+        ASSERT_TRUE(look.facts.has_value());
+        EXPECT_EQ(look.facts->frame_count, 12u);
+        EXPECT_TRUE(look.facts->has_sound);
+        ASSERT_TRUE(look.sound.has_value());
+        EXPECT_EQ(look.sound->sample_rate, 48000u);
     }
     // With nobody taking, the thread must not go further: give it every
     // chance (a generous wait, not a measurement) and look again.
     {
-        std::unique_lock lock(run.channel().mutex);
-        const bool grew = run.channel().changed.wait_for(lock, std::chrono::milliseconds(300),
-                                                         [&] { return run.channel().queue.size() > frames_ahead; });
+        const bool grew = run.channel().wait_until([](State c) { return c.queued.size() > frames_ahead; },
+                                                   std::chrono::milliseconds(300));
         EXPECT_FALSE(grew);
-        EXPECT_EQ(run.channel().queue.size(), frames_ahead);
-        EXPECT_FALSE(run.channel().ended);
+        EXPECT_EQ(run.channel().state().queued.size(), frames_ahead);
+        EXPECT_FALSE(run.channel().state().ended);
     }
     // Taking every frame as it comes gives all twelve, in time order, and
     // then the end of the pass.
     std::vector<std::uint64_t> times;
     while (times.size() < 12) {
-        run.wait_until([](DecodeChannel& c) { return !c.queue.empty() || c.finished; });
+        run.wait_until([](State c) { return !c.queued.empty() || c.finished; });
         QueuedFrame frame = take_first(run.channel());
         EXPECT_EQ(frame.generation, 0u);
         EXPECT_EQ(frame.frame.width, 16u);
         EXPECT_EQ(frame.frame.pixels.size(), 16u * 16u * 4u);
         times.push_back(frame.time_ms);
-        hand_back(run.channel(), std::move(frame.frame));
+        run.channel().hand_back(std::move(frame.frame));
     }
     EXPECT_EQ(times, (std::vector<std::uint64_t>{0, 83, 167, 250, 333, 417, 500, 583, 667, 750, 833, 917}));
-    run.wait_until([](DecodeChannel& c) { return c.ended || c.finished; });
-    std::lock_guard lock(run.channel().mutex);
-    EXPECT_TRUE(run.channel().ended);
-    EXPECT_FALSE(run.channel().finished);
-    EXPECT_TRUE(run.channel().queue.empty());
+    run.wait_until([](State c) { return c.ended || c.finished; });
+    const ChannelState end = run.channel().state();
+    EXPECT_TRUE(end.ended);
+    EXPECT_FALSE(end.finished);
+    EXPECT_TRUE(end.queued.empty());
 }
 
 TEST(VideoDecodeThread, BuffersCirculateInsteadOfBeingMade) {
@@ -139,10 +135,10 @@ TEST(VideoDecodeThread, BuffersCirculateInsteadOfBeingMade) {
     // holds more than the queue plus the one it is composing.
     std::vector<const std::uint8_t*> seen;
     for (int i = 0; i < 8; ++i) {
-        run.wait_until([](DecodeChannel& c) { return !c.queue.empty() || c.finished; });
+        run.wait_until([](State c) { return !c.queued.empty() || c.finished; });
         QueuedFrame frame = take_first(run.channel());
         seen.push_back(frame.frame.pixels.data());
-        hand_back(run.channel(), std::move(frame.frame));
+        run.channel().hand_back(std::move(frame.frame));
     }
     std::sort(seen.begin(), seen.end());
     const auto distinct = std::unique(seen.begin(), seen.end()) - seen.begin();
@@ -151,41 +147,40 @@ TEST(VideoDecodeThread, BuffersCirculateInsteadOfBeingMade) {
 
 TEST(VideoDecodeThread, RewindDiscardsStaleFramesAndStartsAgain) {
     DecodeRun run("stacked-709-tv.mp4", 8, 8);
-    run.wait_until([](DecodeChannel& c) { return c.queue.size() == frames_ahead || c.finished; });
+    run.wait_until([](State c) { return c.queued.size() == frames_ahead || c.finished; });
     // Take two so that the next ones are from the middle of the clip.
-    hand_back(run.channel(), take_first(run.channel()).frame);
-    hand_back(run.channel(), take_first(run.channel()).frame);
-    rewind(run.channel());
+    run.channel().hand_back(take_first(run.channel()).frame);
+    run.channel().hand_back(take_first(run.channel()).frame);
+    EXPECT_EQ(run.channel().rewind(), 1u);
     {
-        std::lock_guard lock(run.channel().mutex);
-        EXPECT_EQ(run.channel().generation, 1u);
-        for (const QueuedFrame& q : run.channel().queue) EXPECT_EQ(q.generation, 1u);
+        const ChannelState after = run.channel().state();
+        EXPECT_EQ(after.generation, 1u);
+        for (const auto& [generation, time] : after.queued) EXPECT_EQ(generation, 1u);
     }
     std::vector<std::uint64_t> times;
     while (times.size() < 8) {
-        run.wait_until([](DecodeChannel& c) { return !c.queue.empty() || c.finished; });
-        QueuedFrame frame = take_first(run.channel());
-        ASSERT_EQ(frame.generation, 1u) << "a frame of the old pass was queued";
+        run.wait_until([](State c) { return !c.queued.empty() || c.finished; });
+        for (const auto& [generation, time] : run.channel().state().queued)
+            ASSERT_EQ(generation, 1u) << "a frame of the old pass was queued";
+        QueuedFrame frame = take_first(run.channel(), 1);
         times.push_back(frame.time_ms);
-        hand_back(run.channel(), std::move(frame.frame));
+        run.channel().hand_back(std::move(frame.frame));
     }
     EXPECT_EQ(times, (std::vector<std::uint64_t>{0, 83, 167, 250, 333, 417, 500, 583}));
-    run.wait_until([](DecodeChannel& c) { return c.ended || c.finished; });
+    run.wait_until([](State c) { return c.ended || c.finished; });
     // At the end the thread waits; a rewind plays the clip again.
-    rewind(run.channel());
-    run.wait_until([](DecodeChannel& c) { return !c.queue.empty() || c.finished; });
-    std::lock_guard lock(run.channel().mutex);
-    EXPECT_EQ(run.channel().queue.front().time_ms, 0u);
-    EXPECT_EQ(run.channel().queue.front().generation, 2u);
+    EXPECT_EQ(run.channel().rewind(), 2u);
+    run.wait_until([](State c) { return !c.queued.empty() || c.finished; });
+    const ChannelState again = run.channel().state();
+    EXPECT_EQ(again.queued.front(), (std::pair<std::uint64_t, std::uint64_t>{2, 0}));
 }
 
 TEST(VideoDecodeThread, StopEndsTheThreadWhileTheQueueIsFull) {
     DecodeRun run("stacked-709-tv.mp4", 8, 8);
-    run.wait_until([](DecodeChannel& c) { return c.queue.size() == frames_ahead || c.finished; });
-    request_stop(run.channel());
+    run.wait_until([](State c) { return c.queued.size() == frames_ahead || c.finished; });
+    run.channel().stop();
     run.join();  // returns only because the thread ended
-    std::lock_guard lock(run.channel().mutex);
-    EXPECT_FALSE(run.channel().finished);
+    EXPECT_FALSE(run.channel().state().finished);
 }
 
 struct FailingClip {
@@ -202,11 +197,10 @@ class VideoDecodeThreadFailure : public ::testing::TestWithParam<FailingClip> {}
 TEST_P(VideoDecodeThreadFailure, EndsWithFinished) {
     const FailingClip& c = GetParam();
     DecodeRun run(c.clip, c.width, c.height);
-    run.wait_until([](DecodeChannel& ch) { return ch.finished; });
+    run.wait_until([](State ch) { return ch.finished; });
     run.join();
-    std::lock_guard lock(run.channel().mutex);
-    EXPECT_EQ(run.channel().facts.has_value(), c.publishes_facts);
-    EXPECT_TRUE(run.channel().queue.empty());
+    EXPECT_EQ(run.channel().state().published, c.publishes_facts);
+    EXPECT_TRUE(run.channel().state().queued.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, VideoDecodeThreadFailure,
@@ -221,16 +215,14 @@ TEST(VideoDecodeThread, StartsDetachedAndNamed) {
     auto channel = std::make_shared<DecodeChannel>();
     const int before = threads_named("torva-decode");
     ASSERT_TRUE(start_decoding(LoadRequest{video_fixture("stacked-709-tv.mp4"), 8, 8, channel}).ok());
-    {
-        std::unique_lock lock(channel->mutex);
-        channel->changed.wait(lock, [&] { return channel->queue.size() == frames_ahead || channel->finished; });
-        EXPECT_FALSE(channel->finished);
-    }
+    ASSERT_TRUE(channel->wait_until([](State c) { return c.queued.size() == frames_ahead || c.finished; },
+                                    std::chrono::seconds(60)));
+    EXPECT_FALSE(channel->state().finished);
     // With the queue full the thread is waiting, still alive and named. (The
     // decoder's workers start with the name of the thread that made them
     // before they name themselves, so more may be counted for a moment.)
     EXPECT_GE(threads_named("torva-decode"), before + 1);
-    request_stop(*channel);
+    channel->stop();
     // The channel outlives the caller's handle for as long as the thread
     // runs; dropping it here must be harmless.
     channel.reset();
@@ -248,20 +240,18 @@ TEST(VideoDecodeThread, CorruptSamplesEndInFinished) {
         }
     });
     DecodeRun run(path, 8, 8);
-    run.wait_until([](DecodeChannel& c) { return c.finished || c.ended; });
+    run.wait_until([](State c) { return c.finished || c.ended; });
     std::filesystem::remove(path);
-    std::lock_guard lock(run.channel().mutex);
-    EXPECT_TRUE(run.channel().finished);
+    EXPECT_TRUE(run.channel().state().finished);
 }
 
 TEST(VideoDecodeThread, TruncatedFileEndsInFinished) {
     const std::string path =
         damaged_copy("stacked-709-tv.mp4", "torva-truncated.mp4", [](auto& bytes) { bytes.resize(bytes.size() * 2 / 3); });
     DecodeRun run(path, 8, 8);
-    run.wait_until([](DecodeChannel& c) { return c.finished || c.ended; });
+    run.wait_until([](State c) { return c.finished || c.ended; });
     std::filesystem::remove(path);
-    std::lock_guard lock(run.channel().mutex);
-    EXPECT_TRUE(run.channel().finished);
+    EXPECT_TRUE(run.channel().state().finished);
 }
 
 TEST(VideoDecodeThread, DecoderThreadsAreCappedAtFour) {

@@ -13,8 +13,8 @@ using player::SlotUpdate;
 
 namespace {
 
-// The slot's decoding thread, played by the test: it captures the channel
-// and the test queues frames into it by hand, to the millisecond.
+// The slot's decoding thread, played by the test through the thread's side
+// of the channel: the test queues frames by hand, to the millisecond.
 struct HandThread {
     std::shared_ptr<media::DecodeChannel> channel;
     int starts = 0;
@@ -25,29 +25,21 @@ struct HandThread {
             return done();
         };
     }
-    void publish(std::uint64_t duration_ms, std::size_t frames = 30) {
-        std::lock_guard lock(channel->mutex);
+    void publish(std::uint64_t duration_ms, std::size_t frames = 30,
+                 std::optional<media::ClipSound> sound = std::nullopt) {
         media::ClipFacts facts;
         facts.duration_ms = duration_ms;
         facts.frame_count = frames;
-        channel->facts = facts;
+        channel->publish(facts, std::move(sound));
     }
     void queue(std::uint64_t time_ms, std::uint8_t mark, std::uint64_t generation = 0) {
-        std::lock_guard lock(channel->mutex);
-        channel->queue.push_back({generation, time_ms, media::Frame{{mark, mark, mark, 255}, 1, 1}});
+        channel->deliver(generation, time_ms, media::Frame{{mark, mark, mark, 255}, 1, 1});
     }
-    void end() {
-        std::lock_guard lock(channel->mutex);
-        channel->ended = true;
-    }
-    void give_up() {
-        std::lock_guard lock(channel->mutex);
-        channel->finished = true;
-    }
-    std::size_t free_buffers() {
-        std::lock_guard lock(channel->mutex);
-        return channel->free_list.size();
-    }
+    // Takes the slot's rewind as the thread does.
+    void take_restart() { EXPECT_EQ(channel->wait_for_work().kind, media::DecodeWork::Kind::Restart); }
+    void end(std::uint64_t generation = 0) { channel->deliver(generation, std::nullopt, media::Frame{}); }
+    void give_up() { channel->finish(); }
+    std::size_t free_buffers() { return channel->state().free_buffers; }
 };
 
 std::uint8_t shown(const Slot& slot) { return slot.frame() ? slot.frame()->pixels[0] : 0; }
@@ -176,10 +168,14 @@ TEST(Slot, RewindDiscardsStaleFramesAndShowsFrameZeroAtOnce) {
     EXPECT_EQ(shown(slot), 2);
     thread.queue(600, 3);
     slot.rewind(0.7);
-    EXPECT_EQ(thread.channel->generation, 1u);
-    EXPECT_TRUE(thread.channel->restart);
-    // A frame of the old pass that the thread queued after all, then the new pass.
+    EXPECT_EQ(thread.channel->state().generation, 1u);
+    EXPECT_TRUE(thread.channel->state().restart);
+    EXPECT_EQ(thread.free_buffers(), 2u);  // frame 1 was handed back on show, frame 3 by the rewind
+    // A frame of the old pass that the thread finished after all is not
+    // queued; then the new pass.
     thread.queue(700, 4, 0);
+    EXPECT_TRUE(thread.channel->state().queued.empty());
+    thread.take_restart();
     thread.queue(0, 5, 1);
     slot.play(1.0, 0.7);
     slot.update(0.7);
@@ -193,7 +189,7 @@ TEST(Slot, UnloadLetsTheThreadGo) {
     slot.load("a.mp4", 64, 64, 0.0);
     const auto channel = thread.channel;
     slot.unload();
-    EXPECT_TRUE(channel->stop);
+    EXPECT_TRUE(channel->state().stop);
     EXPECT_EQ(slot.state(), SlotState::Idle);
     EXPECT_FALSE(slot.path());
     EXPECT_EQ(slot.update(1.0), SlotUpdate::Nothing);
@@ -241,11 +237,7 @@ double first_heard_seconds(SimulatedAudio& audio) {
 // Loads a ten-second clip whose sound is the ramp and makes it ready.
 void make_ready_with_sound(Slot& slot, HandThread& thread) {
     slot.load("a.mp4", 64, 64, 0.0);
-    thread.publish(10000);
-    {
-        std::lock_guard lock(thread.channel->mutex);
-        thread.channel->sound = ten_second_ramp();
-    }
+    thread.publish(10000, 300, ten_second_ramp());
     thread.queue(0, 1);
     slot.update(0.0);
 }
@@ -288,10 +280,9 @@ TEST(Slot, PlaysARealClipToItsEnd) {
     const std::filesystem::path clip = std::filesystem::path(TORVA_VIDEO_FIXTURES) / "stacked-aac.mp4";
     const auto wait_for_thread = [&] {
         // Real time for the thread to decode; the slot's clock stays simulated.
-        std::unique_lock lock(channel->mutex);
-        channel->changed.wait_for(lock, std::chrono::seconds(5), [&] {
-            return channel->queue.size() >= media::frames_ahead || channel->ended || channel->finished;
-        });
+        channel->wait_until(
+            [](const media::ChannelState& s) { return s.queued.size() >= media::frames_ahead || s.ended || s.finished; },
+            std::chrono::seconds(5));
     };
     slot.load(clip, 64, 64, 0.0);
     SlotUpdate result = SlotUpdate::Nothing;
@@ -318,4 +309,68 @@ TEST(Slot, PlaysARealClipToItsEnd) {
     EXPECT_EQ(result, SlotUpdate::ClipEnded);
     EXPECT_EQ(slot.position_ms(now + 10.0), duration);
     ASSERT_TRUE(slot.frame());
+}
+
+TEST(Slot, FramesTimedPastTheDurationDoNotHoldTheEndBack) {
+    // The file's last frames lie beyond its duration: they never show, and
+    // the clip still ends at its duration, whether or not the thread has
+    // delivered the end of the stream (a full queue keeps it waiting).
+    for (const bool stream_ended : {false, true}) {
+        HandThread thread;
+        Slot slot(0, nullptr, thread.start());
+        start_playing(slot, thread);
+        thread.queue(500, 2);
+        thread.queue(1040, 3);
+        thread.queue(1080, 4);
+        if (stream_ended) thread.end();
+        EXPECT_EQ(slot.update(0.9), SlotUpdate::Nothing) << stream_ended;
+        EXPECT_EQ(slot.update(1.0), SlotUpdate::ClipEnded) << stream_ended;
+        EXPECT_EQ(shown(slot), 2) << stream_ended;
+    }
+}
+
+TEST(Slot, AReadyPreloadThatALoadKeepsIsAnnouncedOnce) {
+    HandThread thread;
+    Slot slot(0, nullptr, thread.start());
+    slot.load("a.mp4", 64, 64, 0.0);
+    thread.publish(1000);
+    thread.queue(0, 1);
+    EXPECT_EQ(slot.update(0.1), SlotUpdate::BecameReady);  // nobody wanted it yet
+    EXPECT_EQ(slot.update(0.2), SlotUpdate::Nothing);
+    EXPECT_TRUE(slot.load("a.mp4", 64, 64, 0.3));
+    EXPECT_EQ(slot.update(0.3), SlotUpdate::BecameReady);
+    EXPECT_EQ(slot.update(0.4), SlotUpdate::Nothing);
+    EXPECT_EQ(thread.starts, 1);
+}
+
+TEST(Slot, ItsVoiceStopsWhenTheClipEndsOrFailsAndIsNeverDoubled) {
+    SimulatedAudio audio;
+    const media::Mixer& mixer = *audio.output.mixer();
+    // Playing again while playing replaces the voice.
+    {
+        HandThread thread;
+        Slot slot(0, &audio.output, thread.start());
+        make_ready_with_sound(slot, thread);
+        slot.play(1.0, 0.0);
+        slot.play(2.0, 0.5);
+        EXPECT_EQ(mixer.voice_count(), 1u);
+        // A failure while showing silences it.
+        thread.give_up();
+        EXPECT_EQ(slot.update(0.6), SlotUpdate::FailedWhileShowing);
+        EXPECT_EQ(mixer.voice_count(), 0u);
+    }
+    // A clip that ends while its (longer) sound still plays silences it.
+    {
+        HandThread thread;
+        Slot slot(0, &audio.output, thread.start());
+        slot.load("a.mp4", 64, 64, 0.0);
+        thread.publish(1000, 30, ten_second_ramp());
+        thread.queue(0, 1);
+        thread.end();
+        slot.update(0.0);
+        slot.play(1.0, 0.0);
+        EXPECT_EQ(mixer.voice_count(), 1u);
+        EXPECT_EQ(slot.update(1.1), SlotUpdate::ClipEnded);
+        EXPECT_EQ(mixer.voice_count(), 0u);
+    }
 }

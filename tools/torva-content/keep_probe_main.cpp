@@ -32,7 +32,9 @@ void print_line(const std::string& text) {
 int load(const std::vector<std::string>& words) {
     std::shared_ptr<const Kept> kept;
     if (words[1] != "-") kept = std::make_shared<const Kept>(Kept::open(torva::path_from_utf8(words[1]), words[2]));
-    auto loader = Loader::start(kept);
+    auto started = Loader::start(kept);
+    if (!started) return 1;
+    auto loader = std::move(started).value();
     const std::size_t jobs = words.size() - 3;
     for (std::size_t i = 0; i < jobs; ++i) {
         std::string source = words[i + 3];

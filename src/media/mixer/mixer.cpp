@@ -193,4 +193,9 @@ std::uint64_t Mixer::buffer_ns() const {
     return buffer_ns_;
 }
 
+std::uint64_t Mixer::heard_after_ns() const {
+    std::lock_guard guard(lock_);
+    return lead_ns();
+}
+
 }  // namespace torva::media

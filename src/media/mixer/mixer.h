@@ -59,6 +59,9 @@ public:
     std::size_t voice_count() const;
     std::uint64_t latency_ns() const;
     std::uint64_t buffer_ns() const;
+    // How long after now a voice started now is first heard: the device's
+    // latency, one buffer and a safety margin.
+    std::uint64_t heard_after_ns() const;
     const OutputFormat& format() const noexcept { return format_; }
 
 private:

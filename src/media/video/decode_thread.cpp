@@ -13,66 +13,22 @@ namespace torva::media {
 
 namespace {
 
-void mark_finished(DecodeChannel& channel) {
-    {
-        std::lock_guard lock(channel.mutex);
-        channel.finished = true;
-    }
-    channel.changed.notify_all();
-}
-
-// Waits until there is room in the queue (or a request), then takes a
-// buffer and notes the generation, all under one lock so that a rewind in
-// between cannot pass for the current pass. False when asked to stop.
-bool wait_for_work(DecodeChannel& channel, ClipDecoder& clip, Frame& buffer, std::uint64_t& generation) {
+void decode_loop(DecodeChannel& channel, ClipDecoder& clip) {
     for (;;) {
-        std::unique_lock lock(channel.mutex);
-        channel.changed.wait(lock, [&] {
-            return channel.stop || channel.restart || (!channel.ended && channel.queue.size() < frames_ahead);
-        });
-        if (channel.stop) return false;
-        if (channel.restart) {
-            channel.restart = false;
-            channel.ended = false;
-            lock.unlock();
-            channel.changed.notify_all();
+        DecodeWork work = channel.wait_for_work();
+        if (work.kind == DecodeWork::Kind::Stop) return;
+        if (work.kind == DecodeWork::Kind::Restart) {
             clip.rewind();
             continue;
         }
-        const bool reused = !channel.free_list.empty();
-        if (reused) {
-            buffer = std::move(channel.free_list.back());
-            channel.free_list.pop_back();
-        }
-        generation = channel.generation;
-        lock.unlock();
-        if (reused) channel.changed.notify_all();
-        return true;
-    }
-}
-
-void decode_loop(DecodeChannel& channel, ClipDecoder& clip) {
-    for (;;) {
         // A new buffer starts empty and composition sizes it; a reused one of
         // another size is resized there too.
-        Frame buffer;
-        std::uint64_t generation = 0;
-        if (!wait_for_work(channel, clip, buffer, generation)) return;
-        auto made = clip.next_frame(buffer);
-        {
-            std::lock_guard lock(channel.mutex);
-            const bool current = channel.generation == generation && !channel.restart;
-            if (!made) {
-                channel.finished = true;
-            } else if (made->has_value() && current) {
-                channel.queue.push_back(QueuedFrame{generation, **made, std::move(buffer)});
-            } else {
-                if (!made->has_value() && current) channel.ended = true;
-                channel.free_list.push_back(std::move(buffer));
-            }
+        auto made = clip.next_frame(work.buffer);
+        if (!made) {
+            channel.finish();
+            return;
         }
-        channel.changed.notify_all();
-        if (!made) return;
+        channel.deliver(work.generation, *made, std::move(work.buffer));
     }
 }
 
@@ -80,16 +36,11 @@ void decode(const LoadRequest& request) {
     DecodeChannel& channel = *request.channel;
     auto opened = ClipDecoder::open(request.path, request.width, request.height);
     if (!opened) {
-        mark_finished(channel);
+        channel.finish();
         return;
     }
     ClipDecoder& clip = **opened;
-    {
-        std::lock_guard lock(channel.mutex);
-        channel.facts = clip.facts();
-        channel.sound = std::move(clip.sound());
-    }
-    channel.changed.notify_all();
+    channel.publish(clip.facts(), std::move(clip.sound()));
     decode_loop(channel, clip);
 }
 
@@ -102,10 +53,7 @@ void run_decoding(const LoadRequest& request) noexcept {
     } catch (...) {
         // Out of memory is the one thing that throws here; the clip fails
         // like any other broken clip.
-        try {
-            mark_finished(*request.channel);
-        } catch (...) {
-        }
+        request.channel->finish();
     }
 }
 
