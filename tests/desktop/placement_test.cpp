@@ -29,6 +29,10 @@ TEST(MonitorForRect, LargestOverlapWinsAndTiesGoToTheLaterMonitor) {
     const std::vector<DisplayMonitor> none_primary{right_screen, monitor("B", {0, 0, 10, 10})};
     EXPECT_STREQ(name_of(monitor_for_rect({9000, 9000, 9200, 9200}, none_primary)), "\\\\.\\DISPLAY2") << "first";
     EXPECT_EQ(monitor_for_rect({0, 0, 10, 10}, {}), nullptr);
+    const std::vector<DisplayMonitor> huge{monitor("H", {INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX}, 1.0, false),
+                                           monitor("I", {0, 0, 10, 10}, 1.0, true)};
+    EXPECT_STREQ(name_of(monitor_for_rect({INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX}, huge)), "H")
+        << "an area beyond 63 bits";
 }
 
 TEST(RectVisible, NeedsFortyEightScaledPixelsBothWays) {
