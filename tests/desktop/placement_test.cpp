@@ -100,6 +100,16 @@ TEST(KeepOnScreen, AWindowThatDoesNotShowGoesToThePrimaryDefaultPlace) {
     EXPECT_EQ(moved->saved, (SavedPosition{"\\\\.\\DISPLAY1", 1680.0, 820.0}));
 }
 
+TEST(SettleAfterDrop, SavesWhereTheWindowEndsUp) {
+    const Relocation stays = settle_after_drop({2121, 100, 2521, 500}, two, 200.0);
+    EXPECT_EQ(stays.window, (Rect{2121, 100, 2521, 500}));
+    EXPECT_EQ(stays.saved, (SavedPosition{"\\\\.\\DISPLAY2", 100.5, 50.0}));
+    const Relocation moved = settle_after_drop({-5000, 0, -4800, 200}, two, 200.0);
+    EXPECT_EQ(moved.window, (Rect{1680, 820, 1880, 1020}));
+    EXPECT_EQ(moved.saved, (SavedPosition{"\\\\.\\DISPLAY1", 1680.0, 820.0}));
+    EXPECT_EQ(settle_after_drop({0, 0, 200, 200}, {}, 200.0).saved, std::nullopt) << "no monitors: nothing saved";
+}
+
 TEST(DpiChange, ADragKeepsThePlaceButTheSizeChanges) {
     const Rect suggested{10, 20, 410, 420};
     const DpiChange during_drag = dpi_change(192, suggested, 200.0, true);
