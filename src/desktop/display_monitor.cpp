@@ -41,10 +41,12 @@ std::int32_t window_side(double size, double scale) noexcept {
 
 const DisplayMonitor* monitor_for_rect(const Rect& rect, std::span<const DisplayMonitor> monitors) noexcept {
     const DisplayMonitor* best = nullptr;
-    std::int64_t best_area = 0;
+    std::uint64_t best_area = 0;
     for (const DisplayMonitor& m : monitors) {
-        const std::int64_t area = overlap(rect.left, rect.right, m.monitor.left, m.monitor.right) *
-                                  overlap(rect.top, rect.bottom, m.monitor.top, m.monitor.bottom);
+        // Each side is below 2^32, so the area fits unsigned 64 bits.
+        const std::uint64_t area =
+            static_cast<std::uint64_t>(overlap(rect.left, rect.right, m.monitor.left, m.monitor.right)) *
+            static_cast<std::uint64_t>(overlap(rect.top, rect.bottom, m.monitor.top, m.monitor.bottom));
         if (area > 0 && area >= best_area) {
             best = &m;
             best_area = area;

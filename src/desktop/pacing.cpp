@@ -26,6 +26,10 @@ double player_wait(const PlayerPace& pace, bool paused, std::optional<double> co
     return std::clamp(wait, 0.0, 3600.0);
 }
 
+bool idle_suppressed(bool paused, std::uint8_t system_status_flag) noexcept {
+    return paused || system_status_flag == 1;
+}
+
 PresentPlan plan_present(std::optional<FrameSize> frame, std::size_t frame_bytes,
                          std::optional<FrameSize> surface) noexcept {
     PresentPlan plan;

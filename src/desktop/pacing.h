@@ -24,6 +24,10 @@ double pacing_wait(const PlayerPace& pace, bool paused) noexcept;
 // controller's next time, within 0 to 3600 s.
 double player_wait(const PlayerPace& pace, bool paused, std::optional<double> controller_next, double now) noexcept;
 
+// Whether the controller's timetable starts no idle action: while paused, and
+// while battery saver is on (`SystemStatusFlag` of the power status is 1).
+bool idle_suppressed(bool paused, std::uint8_t system_status_flag) noexcept;
+
 struct FrameSize {
     std::int32_t width = 0;
     std::int32_t height = 0;

@@ -48,6 +48,11 @@ std::optional<Relocation> keep_on_screen(const Rect& window, std::span<const Dis
     return Relocation{moved, position_to_save(moved, monitors)};
 }
 
+Relocation settle_after_drop(const Rect& window, std::span<const DisplayMonitor> monitors, double size) {
+    if (auto moved = keep_on_screen(window, monitors, size)) return *moved;
+    return Relocation{window, position_to_save(window, monitors)};
+}
+
 DpiChange dpi_change(std::uint16_t dpi, const Rect& suggested, double size, bool press_active) noexcept {
     const double scale = dpi == 0 ? 1.0 : dpi / 96.0;
     DpiChange change{scale, window_side(size, scale), std::nullopt};

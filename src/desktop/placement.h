@@ -42,6 +42,10 @@ struct Relocation {
 // stays (visible, or no monitors).
 std::optional<Relocation> keep_on_screen(const Rect& window, std::span<const DisplayMonitor> monitors, double size);
 
+// After a drop: `keep_on_screen`, then `save_position` of wherever the
+// window ends up. `window` differs from the given one only when it must move.
+Relocation settle_after_drop(const Rect& window, std::span<const DisplayMonitor> monitors, double size);
+
 struct DpiChange {
     double scale = 1.0;
     std::int32_t drawing_side = 1;  // the player's drawing size, square

@@ -30,6 +30,11 @@ bool ends_with_scoped(const std::string& text, const std::string& name) {
 
 }  // namespace
 
+ControllerSetup controller_setup(const Character& character, const Settings& settings, bool self_installed) {
+    return {character.idle_every, character.first_carry, character.intro, self_installed, settings.intro_played,
+            settings.first_carry_played};
+}
+
 PointerController::PointerController(ControllerSetup setup, PlayerSeam& player, std::uint64_t seed, double now)
     : setup_(std::move(setup)), player_(player), random_(seed | 1) {
     schedule_idle(now);

@@ -12,6 +12,7 @@
 
 #include "core/character.h"
 #include "core/json.h"
+#include "core/settings.h"
 #include "desktop/controller_notes.h"
 #include "engine/commands.h"
 #include "player/notice.h"
@@ -36,6 +37,9 @@ struct ControllerSetup {
     bool intro_played = false;
     bool first_carry_played = false;
 };
+
+// The setup from the character and the settings of this run.
+ControllerSetup controller_setup(const Character& character, const Settings& settings, bool self_installed);
 
 enum class CheckKind : std::uint8_t { ActionTimeOut = 0, StartIntro = 1, InviteHover = 2, EndInvitation = 3, RetryIntro = 4 };
 

@@ -35,6 +35,13 @@ TEST(Pacing, TheControllerCanOnlyShortenTheWait) {
     EXPECT_DOUBLE_EQ(player_wait(paused_clip, true, std::nullopt, 100.0), 0.5);
 }
 
+TEST(IdleSuppressed, WhilePausedOrOnBatterySaver) {
+    EXPECT_FALSE(idle_suppressed(false, 0));
+    EXPECT_TRUE(idle_suppressed(true, 0));
+    EXPECT_TRUE(idle_suppressed(false, 1));
+    EXPECT_FALSE(idle_suppressed(false, 2)) << "only the value 1 means battery saver";
+}
+
 std::string describe(const PresentPlan& p) {
     std::string out;
     if (p.make_surface) out += " make";

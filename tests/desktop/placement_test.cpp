@@ -29,6 +29,10 @@ TEST(MonitorForRect, LargestOverlapWinsAndTiesGoToTheLaterMonitor) {
     const std::vector<DisplayMonitor> none_primary{right_screen, monitor("B", {0, 0, 10, 10})};
     EXPECT_STREQ(name_of(monitor_for_rect({9000, 9000, 9200, 9200}, none_primary)), "\\\\.\\DISPLAY2") << "first";
     EXPECT_EQ(monitor_for_rect({0, 0, 10, 10}, {}), nullptr);
+    const std::vector<DisplayMonitor> huge{monitor("H", {INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX}, 1.0, false),
+                                           monitor("I", {0, 0, 10, 10}, 1.0, true)};
+    EXPECT_STREQ(name_of(monitor_for_rect({INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX}, huge)), "H")
+        << "an area beyond 63 bits";
 }
 
 TEST(RectVisible, NeedsFortyEightScaledPixelsBothWays) {
@@ -94,6 +98,16 @@ TEST(KeepOnScreen, AWindowThatDoesNotShowGoesToThePrimaryDefaultPlace) {
     ASSERT_TRUE(moved.has_value());
     EXPECT_EQ(moved->window, (Rect{1680, 820, 2080, 1220})) << "its size stays";
     EXPECT_EQ(moved->saved, (SavedPosition{"\\\\.\\DISPLAY1", 1680.0, 820.0}));
+}
+
+TEST(SettleAfterDrop, SavesWhereTheWindowEndsUp) {
+    const Relocation stays = settle_after_drop({2121, 100, 2521, 500}, two, 200.0);
+    EXPECT_EQ(stays.window, (Rect{2121, 100, 2521, 500}));
+    EXPECT_EQ(stays.saved, (SavedPosition{"\\\\.\\DISPLAY2", 100.5, 50.0}));
+    const Relocation moved = settle_after_drop({-5000, 0, -4800, 200}, two, 200.0);
+    EXPECT_EQ(moved.window, (Rect{1680, 820, 1880, 1020}));
+    EXPECT_EQ(moved.saved, (SavedPosition{"\\\\.\\DISPLAY1", 1680.0, 820.0}));
+    EXPECT_EQ(settle_after_drop({0, 0, 200, 200}, {}, 200.0).saved, std::nullopt) << "no monitors: nothing saved";
 }
 
 TEST(DpiChange, ADragKeepsThePlaceButTheSizeChanges) {

@@ -15,6 +15,22 @@ using testing::Rig;
 player::Notice clip(std::string name) { return player::Clip{std::move(name), 1.0}; }
 player::Notice done(std::string name, bool used = true) { return player::ReactionDone{std::move(name), used}; }
 
+TEST(ControllerSetup, FromTheCharacterAndTheSettings) {
+    Character character;
+    character.idle_every = IdleInterval{40, 120};
+    character.first_carry = "action::flower";
+    Settings settings;
+    settings.first_carry_played = true;
+    const ControllerSetup setup = controller_setup(character, settings, true);
+    ASSERT_TRUE(setup.idle_every.has_value());
+    EXPECT_EQ(setup.idle_every->hi, 120.0);
+    EXPECT_EQ(setup.first_carry, "action::flower");
+    EXPECT_EQ(setup.intro, std::nullopt);
+    EXPECT_TRUE(setup.self_installed);
+    EXPECT_TRUE(setup.first_carry_played);
+    EXPECT_FALSE(setup.intro_played);
+}
+
 TEST(PointerController, HoverSetsTheInputAndNotesEvenAShortHover) {
     Rig rig(idle_every(10, 10), {"action::wave"});
     rig.controller.hover(1.0, true);
