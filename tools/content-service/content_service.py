@@ -28,7 +28,7 @@ said otherwise):
       release id is also written into the delivery's "release.id"
   /_control/key?value=K            require this key ("value" absent: none)
   /_control/misbehave?path=P&kind=K[&times=N]&...
-      requests for path P (exact, or a prefix when it ends with "*") get:
+      requests for path P (a "*" in P matches any text) get:
         kind=status&status=C&body=json|html|empty[&message=M]
         kind=body[&status=C]&text=T     that body as it stands
         kind=big&bytes=N                N bytes of filler with status 200
@@ -44,6 +44,7 @@ said otherwise):
 """
 
 import copy
+import fnmatch
 import hashlib
 import hmac
 import http.server
@@ -108,8 +109,7 @@ class State:
     def rule_for(self, path):
         with self.lock:
             for rule in self.rules:
-                wanted = rule["path"]
-                if wanted == path or (wanted.endswith("*") and path.startswith(wanted[:-1])):
+                if fnmatch.fnmatchcase(path, rule["path"]):
                     if rule["times"] is not None:
                         rule["times"] -= 1
                         if rule["times"] <= 0:

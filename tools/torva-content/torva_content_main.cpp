@@ -1,13 +1,20 @@
-// torva-content: looks at the kept-files store from outside, for support and
-// for checks: the kept name of a URL, keeping one file, and the kept release.
+// torva-content: looks at the kept-files store and the content service from
+// outside, for makers, support and checks: the kept name of a URL, keeping
+// one file, the kept release, the request URL of a delivery URL, one fetch,
+// and whether two deliveries are one release.
 #include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include <fstream>
+#include <sstream>
+
 #include "arguments.h"
+#include "content/fetch.h"
 #include "content/kept.h"
 #include "content/kept_names.h"
+#include "content/same_release.h"
 #include "core/json.h"
 #include "core/text.h"
 
@@ -22,7 +29,10 @@ const char* const usage =
     "usage:\n"
     "  torva-content kept-name URL\n"
     "  torva-content keep URL --data DIR --canvas-url URL\n"
-    "  torva-content release --data DIR --canvas-url URL\n";
+    "  torva-content release --data DIR --canvas-url URL\n"
+    "  torva-content request-url URL\n"
+    "  torva-content fetch URL [--key K] [--install-id ID]\n"
+    "  torva-content same-release A.json B.json\n";
 
 void print_line(const std::string& text) {
     std::fwrite(text.data(), 1, text.size(), stdout);
@@ -97,7 +107,65 @@ int release(const StoreOptions& options) {
     return 0;
 }
 
+int fetch_command(const std::vector<std::string>& words) {
+    FetchConfig config{words[1], "", ""};
+    bool key = false, id = false;
+    for (std::size_t i = 2; i < words.size(); i += 2) {
+        if (i + 1 >= words.size()) return -1;
+        if (words[i] == "--key" && !key) {
+            config.key = words[i + 1];
+            key = true;
+        } else if (words[i] == "--install-id" && !id) {
+            config.install_id = words[i + 1];
+            id = true;
+        } else {
+            return -1;
+        }
+    }
+    const DeliveryResult result = fetch(config, HttpClient());
+    std::string out;
+    if (const FetchedDelivery* got = result.delivery()) {
+        out = "{\"ok\": true, \"release_id\": ";
+        torva::json::write_string(out, got->release_id);
+        out += ", \"number\": " + (got->number ? std::to_string(*got->number) : std::string("null")) +
+               ", \"delivery\": " + got->delivery + "}";
+    } else {
+        out = "{\"ok\": false, \"message\": ";
+        torva::json::write_string(out, *result.message());
+        out += "}";
+    }
+    print_line(out);
+    return result.ok() ? 0 : exit_failed;
+}
+
+std::optional<std::string> read_text(const std::string& name) {
+    std::ifstream in(torva::path_from_utf8(name), std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (!in) return std::nullopt;
+    return std::move(text).str();
+}
+
+int same_release_command(const std::string& a_name, const std::string& b_name) {
+    const auto a = read_text(a_name);
+    const auto b = read_text(b_name);
+    if (!a || !b) {
+        std::fputs(("torva-content: cannot read " + (a ? b_name : a_name) + "\n").c_str(), stderr);
+        return exit_failed;
+    }
+    print_line(same_release(*a, *b) ? "same" : "different");
+    return 0;
+}
+
 int run(const std::vector<std::string>& words) {
+    if (words.size() == 2 && words[0] == "request-url") {
+        print_line(request_url(words[1], FetchConfig{}.target));
+        return 0;
+    }
+    if (words.size() >= 2 && words[0] == "fetch") {
+        if (const int code = fetch_command(words); code >= 0) return code;
+    }
+    if (words.size() == 3 && words[0] == "same-release") return same_release_command(words[1], words[2]);
     if (words.size() == 2 && words[0] == "kept-name") {
         print_line(kept_name(words[1]));
         return 0;
