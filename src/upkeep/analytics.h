@@ -67,6 +67,7 @@ public:
     Analytics(AnalyticsSetup setup, AnalyticsServices services);
 
     bool enabled() const noexcept { return setup_.enabled; }
+    bool sending() const noexcept { return sink_ != nullptr; }
 
     // Null: events are built and logged but go nowhere.
     void start_sending(std::unique_ptr<AnalyticsSink> sink) { sink_ = std::move(sink); }

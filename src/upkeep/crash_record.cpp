@@ -1,5 +1,6 @@
 #include "upkeep/crash_record.h"
 
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <limits>
@@ -109,6 +110,22 @@ std::string source_location_text(std::string_view file, std::uint32_t line, std:
         out += parts[i];
     }
     return out + ":" + std::to_string(line) + ":" + std::to_string(column);
+}
+
+std::string fault_location_text(std::string_view module_path, std::uint64_t offset, std::uint64_t address,
+                                std::uint32_t code) {
+    char hex[24];
+    std::string out;
+    if (!module_path.empty()) {
+        const auto slash = module_path.find_last_of("/\\");
+        out = std::string(slash == std::string_view::npos ? module_path : module_path.substr(slash + 1));
+        std::snprintf(hex, sizeof hex, "+0x%llx", static_cast<unsigned long long>(offset));
+    } else {
+        std::snprintf(hex, sizeof hex, "0x%llx", static_cast<unsigned long long>(address));
+    }
+    out += hex;
+    std::snprintf(hex, sizeof hex, " (0x%08x)", static_cast<unsigned>(code));
+    return out + hex;
 }
 
 }  // namespace torva::upkeep

@@ -44,4 +44,10 @@ Status<> write_crash(const std::filesystem::path& path, const Crash& crash);
 // joined with "/". A path without a "src" folder is kept whole.
 std::string source_location_text(std::string_view file, std::uint32_t line, std::uint32_t column);
 
+// "{module}+0x{offset} (0x{code})" with the module's file name (the last
+// part of its path) and the offset in lower-case hex; without a module
+// "0x{address} (0x{code})". The code has eight hex digits.
+std::string fault_location_text(std::string_view module_path, std::uint64_t offset, std::uint64_t address,
+                                std::uint32_t code);
+
 }  // namespace torva::upkeep

@@ -19,7 +19,10 @@
 #include "core/paths.h"
 #include "core/text.h"
 #include "core/watchdog.h"
+#include "upkeep/analytics_setup.h"
+#include "upkeep/rescue.h"
 #include "win/app_state.h"
+#include "win/crash_hooks.h"
 #include "win/main_loop.h"
 #include "win/message_window.h"
 
@@ -177,10 +180,10 @@ int run(HINSTANCE instance) {
     }
     log_line("[app] single-instance mutex held");
 
-    start_watchdog([](const StuckReport& report) {
-        log_line("[app] the main thread is stuck in " + report.place + ": " + report.message);
-        return false;
-    });
+    install_crash_hooks({exe_path, data_folder / L"crash.json", debug});
+    log_line("[app] crash hooks installed");
+
+    start_watchdog(rescue_stuck);
     log_line("[app] watchdog started");
 
     AppState state;
@@ -205,6 +208,16 @@ int run(HINSTANCE instance) {
     WTSRegisterSessionNotification(state.message_window, NOTIFY_FOR_THIS_SESSION);
     RegisterPowerSettingNotification(state.message_window, &GUID_CONSOLE_DISPLAY_STATE, DEVICE_NOTIFY_WINDOW_HANDLE);
     log_line("[app] message window created");
+
+    state.analytics = upkeep::start_analytics(env, state.character, state.settings,
+                                              {installed, args.installed, debug, state.start_time},
+                                              upkeep::system_analytics_services());
+    log_line(!state.analytics->enabled() ? "[app] analytics off"
+             : state.analytics->sending()  ? "[app] analytics on"
+                                           : "[app] analytics on, but this build has no analytics key: nothing is sent");
+
+    upkeep::report_last_stop(*process_rescue().settings(), log_line, *state.analytics);
+    log_line("[app] last stop checked");
 
     if (save_settings_logged(state)) log_line("[app] settings saved");
 

@@ -54,7 +54,8 @@ double tick(AppState& state) {
     }
 
     set_loop_phase(LoopPhase::Other);
-    const double wait = kLongestWait;  // nothing is due sooner without a player
+    double wait = kLongestWait;  // nothing is due sooner without a player
+    if (state.analytics) wait = std::min(wait, state.analytics->tick(os::now_seconds()));
     state.queued_lines.write_all();
     return std::clamp(wait, 0.0, kLongestWait);
 }
@@ -99,6 +100,10 @@ void shutdown(ExitReason reason) {
     if (!state) return;
     log_line("[app] shutting down (" + std::string(exit_reason_name(reason)) + ")");
     state->queued_lines.write_all();
+    if (state->analytics) {
+        state->analytics->shutdown(exit_reason_name(reason), os::now_seconds(), std::chrono::seconds(3));
+        log_line("[app] analytics closed");
+    }
     if (save_settings_logged(*state)) log_line("[app] settings saved");
     if (loop_timer) {
         CloseHandle(loop_timer);

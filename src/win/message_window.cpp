@@ -3,6 +3,7 @@
 #include "core/app.h"
 #include "core/log.h"
 #include "win/app_state.h"
+#include "win/crash_hooks.h"
 #include "win/main_loop.h"
 
 namespace torva::win {
@@ -24,6 +25,7 @@ LRESULT CALLBACK message_window_proc(HWND window, UINT message, WPARAM wparam, L
             push_notice(make_notice(kSecondInstanceNotice, 0, 0));
             return 0;
         case kRescueTest:
+            rescue_test_stop(wparam);
             return 0;
         case kEndNow:
             push_command(AppCommandKind::ExitForInstaller, wparam == 1 ? 1 : 0);

@@ -95,5 +95,12 @@ TEST(CrashRecord, LocationTextStartsAtTheLastSrcFolder) {
     EXPECT_EQ(source_location_text("src/a.cpp", 7, 0), "src/a.cpp:7:0");
 }
 
+TEST(CrashRecord, FaultLocationText) {
+    EXPECT_EQ(fault_location_text("C:\\torva\\character-app.exe", 0x1a2b, 0x140001a2b, 0xC0000005),
+              "character-app.exe+0x1a2b (0xc0000005)");
+    EXPECT_EQ(fault_location_text("/x/ntdll.dll", 0, 7, 0x80000003), "ntdll.dll+0x0 (0x80000003)");
+    EXPECT_EQ(fault_location_text("", 0, 0xDEADBEEF0, 0x1d), "0xdeadbeef0 (0x0000001d)");
+}
+
 }  // namespace
 }  // namespace torva::upkeep
