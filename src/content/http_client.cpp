@@ -167,7 +167,7 @@ public:
 };
 
 Result<HttpHead, HttpError> run_get(const HttpSettings& settings, const HttpRequest& request,
-                                    BodyReceiver& receiver) {
+                                    BodyReceiver& receiver, const std::string_view* post_body = nullptr) {
     init_library_once();
     std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
     if (!easy) return Failure<HttpError>{{HttpErrorKind::Transport, "the HTTP library could not start", {}}};
@@ -220,6 +220,18 @@ Result<HttpHead, HttpError> run_get(const HttpSettings& settings, const HttpRequ
     curl_easy_setopt(e, CURLOPT_XFERINFODATA, &t);
     curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
 
+    if (post_body) {
+        // No "Expect: 100-continue" round trip before the body.
+        curl_slist* grown = curl_slist_append(headers.get(), "Expect:");
+        if (!grown) return Failure<HttpError>{{HttpErrorKind::Transport, "out of memory", {}}};
+        (void)headers.release();
+        headers.reset(grown);
+        curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers.get());
+        curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(post_body->size()));
+        curl_easy_setopt(e, CURLOPT_POSTFIELDS, post_body->data());
+        curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
+    }
+
     const CURLcode rc = curl_easy_perform(e);
     if (t.stop) return Failure<HttpError>{std::move(*t.stop)};
     if (rc == CURLE_OK) {
@@ -252,6 +264,17 @@ Result<HttpClient::Answer, HttpError> HttpClient::get_whole(const HttpRequest& r
     auto head = get(request, receiver);
     if (!head) return Failure<HttpError>{std::move(head).error()};
     return Answer{*head, std::move(receiver.body)};
+}
+
+Result<HttpClient::Answer, HttpError> HttpClient::post_whole(const HttpRequest& request, std::string_view body) const {
+    StringReceiver receiver;
+    try {
+        auto head = run_get(settings_, request, receiver, &body);
+        if (!head) return Failure<HttpError>{std::move(head).error()};
+        return Answer{*head, std::move(receiver.body)};
+    } catch (...) {
+        return Failure<HttpError>{{HttpErrorKind::Transport, "out of memory", {}}};
+    }
 }
 
 }  // namespace torva::content

@@ -83,6 +83,10 @@ public:
     // The body read whole into memory.
     Result<Answer, HttpError> get_whole(const HttpRequest& request) const;
 
+    // A POST of `body` (the request's headers name its type); the answer's
+    // body read whole into memory. Redirects are not followed.
+    Result<Answer, HttpError> post_whole(const HttpRequest& request, std::string_view body) const;
+
 private:
     HttpSettings settings_;
 };

@@ -14,6 +14,7 @@
 #include "win/desktop_character.h"
 #include "win/system_watch.h"
 #include "win/tray_icon.h"
+#include "upkeep/analytics.h"
 #include "win/win.h"
 
 namespace torva::win {
@@ -30,6 +31,7 @@ struct AppState {
     bool debug = false;
     double start_time = 0.0;  // seconds on the unbiased interrupt-time clock
     QueuedLines queued_lines;
+    std::unique_ptr<upkeep::Analytics> analytics;  // from start-up step 15 on
 
     std::filesystem::path data_folder;
     content::FetchConfig fetch_config;  // where the character's content comes from

@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "content/shared_store.h"
-#include "content/store_start.h"
 #include "core/log.h"
 #include "core/os.h"
+#include "desktop/next_random.h"
 #include "desktop/notice_text.h"
 #include "desktop/pacing.h"
 #include "desktop/placement.h"
@@ -20,17 +20,6 @@ namespace torva::win {
 namespace {
 
 desktop::Point to_point(POINT p) { return desktop::Point{p.x, p.y}; }
-
-desktop::ControllerSetup controller_setup(const AppState& state) {
-    desktop::ControllerSetup setup;
-    setup.idle_every = state.character.idle_every;
-    setup.first_carry = state.character.first_carry;
-    setup.intro = state.character.intro;
-    setup.self_installed = state.self_installed;
-    setup.intro_played = state.settings.intro_played;
-    setup.first_carry_played = state.settings.first_carry_played;
-    return setup;
-}
 
 std::shared_ptr<media::AudioOutput> open_audio(bool debug) {
     return std::make_shared<media::AudioOutput>([debug](media::OutputStream::DataCallback callback) {
@@ -56,7 +45,7 @@ std::unique_ptr<DesktopCharacter> DesktopCharacter::create(AppState& state, HINS
     // Each message borrows the state for its length; a message that arrives
     // while it is lent (a nested loop) is dropped.
     auto with_state = [](auto&& act) {
-        if (auto state = app_state().borrow()) act(*state);
+        if (auto loan = app_state().borrow()) act(*loan);
     };
     events.mouse_move = [me, with_state](POINT cursor) { with_state([&](AppState& s) { me->on_mouse_move(s, cursor); }); };
     events.left_down = [me](POINT at) { me->on_left_down(at); };
@@ -109,7 +98,7 @@ std::unique_ptr<DesktopCharacter> DesktopCharacter::create(AppState& state, HINS
 
     self->refresh_.emplace(state.fetch_config, self->kept_, [wake_window] { PostMessageW(wake_window, kWakeUp, 0, 0); });
 
-    self->controller_.emplace(controller_setup(state), *self, desktop::system_random_seed(), os::now_seconds());
+    self->controller_.emplace(desktop::controller_setup(state.character, state.settings, state.self_installed), *self, desktop::system_random_seed(), os::now_seconds());
 
     self->window_->show();
     if (state.self_installed) self->save_position(state);

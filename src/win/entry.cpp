@@ -23,7 +23,10 @@
 #include "core/text.h"
 #include "core/watchdog.h"
 #include "desktop/tray_tip.h"
+#include "upkeep/analytics_setup.h"
+#include "upkeep/rescue.h"
 #include "win/app_state.h"
+#include "win/crash_hooks.h"
 #include "win/main_loop.h"
 #include "win/character_window.h"
 #include "win/desktop_character.h"
@@ -188,10 +191,10 @@ int run(HINSTANCE instance) {
     }
     log_line("[app] single-instance mutex held");
 
-    start_watchdog([](const StuckReport& report) {
-        log_line("[app] the main thread is stuck in " + report.place + ": " + report.message);
-        return false;
-    });
+    install_crash_hooks({exe_path, data_folder / L"crash.json", debug});
+    log_line("[app] crash hooks installed");
+
+    start_watchdog(rescue_stuck);
     log_line("[app] watchdog started");
 
     AppState state;
@@ -218,12 +221,24 @@ int run(HINSTANCE instance) {
     state.system_watch = std::make_unique<SystemWatch>(state.message_window);
     log_line("[app] message window created");
 
+    state.analytics = upkeep::start_analytics(env, state.character, state.settings,
+                                              {installed, args.installed, debug, state.start_time},
+                                              upkeep::system_analytics_services());
+    log_line(!state.analytics->enabled() ? "[app] analytics off"
+             : state.analytics->sending()  ? "[app] analytics on"
+                                           : "[app] analytics on, but this build has no analytics key: nothing is sent");
+
+    upkeep::report_last_stop(*process_rescue().settings(), log_line, *state.analytics);
+    log_line("[app] last stop checked");
+
     // The tray icon, with the character's name as its tip.
     const std::u16string tip = desktop::tray_tip(state.character.name);
     state.tray_icon = std::make_unique<TrayIcon>(state.message_window, load_icon(exe_path.parent_path(), tray_icon_size()),
                                                  std::wstring(tip.begin(), tip.end()));
     state.tray_icon->add();
     log_line(state.tray_icon->added() ? "[app] tray icon added" : "[app] no tray icon");
+    // A crash removes the icon on its way out, so no dead icon stays.
+    publish_tray_icon(state.message_window, state.tray_icon->data().uID);
 
     const std::wstring character_class = class_name + L".character";
     if (!CharacterWindow::register_class(instance, character_class, exe_path.parent_path()))

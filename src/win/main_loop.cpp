@@ -92,6 +92,7 @@ double tick(AppState& state) {
 
     set_loop_phase(LoopPhase::Other);
     hand_notes(state);
+    if (state.analytics) wait = std::min(wait, state.analytics->tick(os::now_seconds()));
     state.queued_lines.write_all();
     return std::clamp(wait, 0.0, kLongestWait);
 }
@@ -141,6 +142,10 @@ void shutdown(ExitReason reason) {
     state->character_on_desktop.reset();
     if (state->tray_icon) state->tray_icon->remove();
     state->queued_lines.write_all();
+    if (state->analytics) {
+        state->analytics->shutdown(exit_reason_name(reason), os::now_seconds(), std::chrono::seconds(3));
+        log_line("[app] analytics closed");
+    }
     if (save_settings_logged(*state)) log_line("[app] settings saved");
     if (loop_timer) {
         CloseHandle(loop_timer);

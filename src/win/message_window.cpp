@@ -6,6 +6,7 @@
 #include "core/log.h"
 #include "win/app_state.h"
 #include "win/icons.h"
+#include "win/crash_hooks.h"
 #include "win/main_loop.h"
 
 namespace torva::win {
@@ -98,6 +99,7 @@ LRESULT MessageWindow::handle_message(UINT message, WPARAM wparam, LPARAM lparam
             push_notice(make_notice(kSecondInstance, 0, 0));
             return 0;
         case kRescueTest:
+            rescue_test_stop(wparam);
             return 0;
         case kEndNow:
             push_command(AppCommandKind::ExitForInstaller, wparam == 1 ? 1 : 0);

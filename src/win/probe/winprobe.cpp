@@ -179,6 +179,13 @@ int wmain(int argc, wchar_t** argv) {
         return 0;
     }
     if (command == L"has-class") return FindWindowW(argv[2], nullptr) ? 0 : 1;
+    if (command == L"window-pid") {
+        const HWND w = FindWindowW(argv[2], nullptr);
+        DWORD pid = 0;
+        if (!w || !GetWindowThreadProcessId(w, &pid)) return 1;
+        std::printf("%lu\n", pid);
+        return 0;
+    }
     if (command == L"post" && argc == 5) {
         const HWND w = FindWindowW(argv[2], nullptr);
         if (!w) return 1;
