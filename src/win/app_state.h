@@ -3,11 +3,13 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 
 #include "core/borrow_cell.h"
 #include "core/character.h"
 #include "core/log.h"
 #include "core/settings.h"
+#include "upkeep/updater.h"
 #include "win/win.h"
 
 namespace torva::win {
@@ -22,6 +24,7 @@ struct AppState {
     bool debug = false;
     double start_time = 0.0;  // seconds on the unbiased interrupt-time clock
     QueuedLines queued_lines;
+    std::unique_ptr<upkeep::Updater> updater;  // absent until start-up configures updates
 
     // The desktop's state: the player runs only while none of the four
     // conditions holds.

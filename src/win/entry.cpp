@@ -22,6 +22,7 @@
 #include "win/app_state.h"
 #include "win/main_loop.h"
 #include "win/message_window.h"
+#include "win/upkeep_shell.h"
 
 namespace torva::win {
 namespace {
@@ -205,6 +206,10 @@ int run(HINSTANCE instance) {
     WTSRegisterSessionNotification(state.message_window, NOTIFY_FOR_THIS_SESSION);
     RegisterPowerSettingNotification(state.message_window, &GUID_CONSOLE_DISPLAY_STATE, DEVICE_NOTIFY_WINDOW_HANDLE);
     log_line("[app] message window created");
+
+    state.updater = start_updates(env, state.character, installed, state.message_window);
+
+    if (installed) apply_open_at_login(state.settings, state.character, exe_path);
 
     if (save_settings_logged(state)) log_line("[app] settings saved");
 

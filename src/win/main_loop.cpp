@@ -5,6 +5,7 @@
 
 #include "core/os.h"
 #include "core/watchdog.h"
+#include "win/upkeep_shell.h"
 
 namespace torva::win {
 namespace {
@@ -54,7 +55,8 @@ double tick(AppState& state) {
     }
 
     set_loop_phase(LoopPhase::Other);
-    const double wait = kLongestWait;  // nothing is due sooner without a player
+    double wait = kLongestWait;  // nothing is due sooner without a player
+    wait = std::min(wait, poll_updates(state.updater.get(), os::now_seconds()));
     state.queued_lines.write_all();
     return std::clamp(wait, 0.0, kLongestWait);
 }
@@ -100,6 +102,7 @@ void shutdown(ExitReason reason) {
     log_line("[app] shutting down (" + std::string(exit_reason_name(reason)) + ")");
     state->queued_lines.write_all();
     if (save_settings_logged(*state)) log_line("[app] settings saved");
+    install_downloaded_update(state->updater.get(), reason);
     if (loop_timer) {
         CloseHandle(loop_timer);
         loop_timer = nullptr;
