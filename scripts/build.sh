@@ -11,7 +11,8 @@ jobs=$(nproc)
 cmake --preset windows -DTORVA_WIN_DEPS="$deps" >/dev/null
 cmake --build build/windows -j "$jobs"
 
-# The program again with loopback hosts, for the end-to-end tests only.
+# The same program with loopback hosts and the test keys, for the
+# end-to-end tests only.
 cmake --preset windows-test -DTORVA_WIN_DEPS="$deps" >/dev/null
 cmake --build build/windows-test -j "$jobs" --target character-app
 

@@ -15,6 +15,7 @@
 #include "win/system_watch.h"
 #include "win/tray_icon.h"
 #include "upkeep/analytics.h"
+#include "upkeep/updater.h"
 #include "win/win.h"
 
 namespace torva::win {
@@ -35,6 +36,7 @@ struct AppState {
 
     std::filesystem::path data_folder;
     content::FetchConfig fetch_config;  // where the character's content comes from
+    std::unique_ptr<upkeep::Updater> updater;  // absent until start-up configures updates
 
     // The desktop's state: the player runs only while none of the four
     // conditions holds.

@@ -33,6 +33,7 @@
 #include "win/icons.h"
 #include "win/message_window.h"
 #include "win/system_watch.h"
+#include "win/upkeep_shell.h"
 
 namespace torva::win {
 namespace {
@@ -228,6 +229,8 @@ int run(HINSTANCE instance) {
              : state.analytics->sending()  ? "[app] analytics on"
                                            : "[app] analytics on, but this build has no analytics key: nothing is sent");
 
+    state.updater = start_updates(env, state.character, installed, state.message_window);
+
     upkeep::report_last_stop(*process_rescue().settings(), log_line, *state.analytics);
     log_line("[app] last stop checked");
 
@@ -243,6 +246,8 @@ int run(HINSTANCE instance) {
     const std::wstring character_class = class_name + L".character";
     if (!CharacterWindow::register_class(instance, character_class, exe_path.parent_path()))
         log_line("[app] cannot register the character window: " + last_error());
+
+    if (installed) apply_open_at_login(state.settings, state.character, exe_path);
 
     if (save_settings_logged(state)) log_line("[app] settings saved");
 

@@ -8,6 +8,7 @@
 #include "win/character_menu.h"
 #include "win/desktop_character.h"
 #include "win/system_watch.h"
+#include "win/upkeep_shell.h"
 
 namespace torva::win {
 namespace {
@@ -93,6 +94,7 @@ double tick(AppState& state) {
     set_loop_phase(LoopPhase::Other);
     hand_notes(state);
     if (state.analytics) wait = std::min(wait, state.analytics->tick(os::now_seconds()));
+    wait = std::min(wait, poll_updates(state.updater.get(), os::now_seconds()));
     state.queued_lines.write_all();
     return std::clamp(wait, 0.0, kLongestWait);
 }
@@ -147,6 +149,7 @@ void shutdown(ExitReason reason) {
         log_line("[app] analytics closed");
     }
     if (save_settings_logged(*state)) log_line("[app] settings saved");
+    install_downloaded_update(state->updater.get(), reason);
     if (loop_timer) {
         CloseHandle(loop_timer);
         loop_timer = nullptr;
