@@ -98,7 +98,8 @@ std::unique_ptr<DesktopCharacter> DesktopCharacter::create(AppState& state, HINS
 
     self->refresh_.emplace(state.fetch_config, self->kept_, [wake_window] { PostMessageW(wake_window, kWakeUp, 0, 0); });
 
-    self->controller_.emplace(desktop::controller_setup(state.character, state.settings, state.self_installed), *self, desktop::system_random_seed(), os::now_seconds());
+    self->controller_.emplace(desktop::controller_setup(state.character, state.settings, state.self_installed),
+                              static_cast<desktop::PlayerSeam&>(*self), desktop::system_random_seed(), os::now_seconds());
 
     self->window_->show();
     if (state.self_installed) self->save_position(state);
