@@ -12,6 +12,7 @@ need_packages \
   libdav1d-dev libsodium-dev libspng-dev libavcodec-dev libavformat-dev libswresample-dev libavutil-dev \
   libcurl4-openssl-dev openssl \
   gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev \
-  wine64 xvfb xdotool x11-utils imagemagick jackd2 libasound2-plugins python3-jack-client
+  wine64 xvfb xdotool x11-utils imagemagick jackd2 libasound2-plugins python3-jack-client \
+  ffmpeg python3-cairo python3-numpy
 
 "$here/win-deps.sh"
