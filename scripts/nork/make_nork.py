@@ -118,6 +118,9 @@ def write_stills(folder):
 
 def main():
     folder, release_id = sys.argv[1], sys.argv[2]
+    jumps = nork_clips.jumps()
+    if jumps:
+        raise SystemExit("clips that do not meet: " + "; ".join(jumps))
     audio = {"intro": nork_sounds.intro_source()}
     names = list(nork_clips.CLIPS)
     failures = []

@@ -59,8 +59,8 @@ def with_(p, **changes):
 def breathing(p, t, period, depth=0.018):
     b = wave(t, period)
     return with_(p, sy=p["sy"] * (1.0 + depth * b), sx=p["sx"] * (1.0 - depth * 0.7 * b),
-                 ear_l=p["ear_l"] + 3.0 * wave(t, period, -0.6),
-                 ear_r=p["ear_r"] + 3.0 * wave(t, period, -0.6))
+                 ear_l=p["ear_l"] + 3.0 * wave(t, period),
+                 ear_r=p["ear_r"] + 3.0 * wave(t, period))
 
 
 # --- idle ------------------------------------------------------------
@@ -103,8 +103,8 @@ def hover_in(t):
 def hover(t):
     p = with_(HOVER, tilt=4.0 * wave(t, 1.5),
               sy=HOVER["sy"] + 0.015 * math.sin(2.0 * math.pi * t / 0.75),
-              ear_l=HOVER["ear_l"] + 6.0 * wave(t, 1.5, 0.8),
-              ear_r=HOVER["ear_r"] - 6.0 * wave(t, 1.5, 0.8))
+              ear_l=HOVER["ear_l"] + 6.0 * wave(t, 1.5),
+              ear_r=HOVER["ear_r"] - 6.0 * wave(t, 1.5))
     p["eye_open"] = p["eye_open"] * blink(t, 1.0)
     return p
 
@@ -211,8 +211,8 @@ def doze(t):
 
 def sleepy(t):
     p = breathing(SLEEP, t, 3.0, depth=0.025)
-    return with_(p, zzz_phase=t / 3.0, ear_l=SLEEP["ear_l"] + 4.0 * wave(t, 3.0, -0.8),
-                 ear_r=SLEEP["ear_r"] + 4.0 * wave(t, 3.0, -0.8))
+    return with_(p, zzz_phase=t / 3.0, ear_l=SLEEP["ear_l"] + 4.0 * wave(t, 3.0),
+                 ear_r=SLEEP["ear_r"] + 4.0 * wave(t, 3.0))
 
 
 def wake(t):
@@ -222,7 +222,7 @@ def wake(t):
     shake = 5.0 * math.sin(2.0 * math.pi * 5.0 * t) * bump(t, 0.1, 0.55)
     return with_(p, eye_open=1.0 + 0.25 * pop if t > 0.04 else 0.0, tilt=shake,
                  ear_l=p["ear_l"] + 18.0 * pop, ear_r=p["ear_r"] + 18.0 * pop,
-                 zzz=max(0.0, 1.0 - t / 0.15), zzz_phase=t / 3.0, mouth_open=0.4 * pop, smile=0.6 + 0.4 * u)
+                 zzz=max(0.0, 1.0 - t / 0.15), zzz_phase=t / 3.0, mouth_open=0.4 * pop)
 
 
 # name: (frames, pose at t seconds, is a loop). A loop's frame i shows
@@ -247,8 +247,46 @@ CLIPS = {
     "wake": (18, wake, False),
 }
 
-# Node stills: the pose each node's loop starts from.
+# Node stills: the pose each node's loops start from.
 STILLS = {"idle": REST, "hover": HOVER, "held": HELD, "sleepy": SLEEP}
+
+# Where each clip plays: a loop's node, or a transition's two nodes.
+PLACES = {
+    "idle": "idle", "idle-look": "idle", "idle-hop": "idle", "intro": "idle", "flower": "idle",
+    "stretch": "idle", "hover": "hover", "boop": "hover", "held": "held", "sleepy": "sleepy",
+    "hover-in": ("idle", "hover"), "hover-out": ("hover", "idle"), "pick-up": ("idle", "held"),
+    "drop": ("held", "idle"), "doze": ("idle", "sleepy"), "wake": ("sleepy", "idle"),
+}
+
+
+def jumps():
+    """Where clips do not meet: a loop that does not start on its node's
+    pose or does not run back into its start, a transition that does not
+    start or end on its nodes' poses. A list of texts; empty when all meet."""
+    def differ(a, b):
+        out = []
+        for k in a:
+            d = a[k] - b[k]
+            if k.endswith("_phase"):
+                # A phase matters only where its effect shows, and wraps.
+                if a[k[:-6]] == 0.0 and b[k[:-6]] == 0.0:
+                    continue
+                d = (d + 0.5) % 1.0 - 0.5
+            if abs(d) > 1e-6:
+                out.append(k)
+        return out
+
+    found = []
+    for name, (frames, at, loop) in CLIPS.items():
+        length = frames / FPS
+        place = PLACES[name]
+        first, last = (place, place) if loop else place
+        for where, got, want in (("start", at(0.0), STILLS[first]),
+                                 ("end", at(length), at(0.0) if loop else STILLS[last])):
+            keys = differ(got, want)
+            if keys:
+                found.append(f"{name} {where}: {', '.join(keys)}")
+    return found
 
 
 def frame_time(name, i):

@@ -437,9 +437,9 @@ class Nork:
         for k in range(3):
             t = (phase + k / 3.0) % 1.0
             alpha = min(1.0, t * 4.0) * min(1.0, (1.0 - t) * 3.0)
-            size = 0.035 + 0.03 * t
-            x = 0.66 + 0.16 * t + 0.02 * math.sin(t * 6.0)
-            y = 0.46 - 0.30 * t
+            size = 0.026 + 0.03 * t
+            x = 0.66 + 0.17 * t + 0.02 * math.sin(t * 6.0)
+            y = 0.49 - 0.31 * t
             self.letter_z(cr, x, y, size, alpha * strength)
 
     def letter_z(self, cr, x, y, s, alpha):
