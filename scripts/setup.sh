@@ -13,6 +13,7 @@ need_packages \
   libcurl4-openssl-dev openssl \
   gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev \
   wine64 xvfb xdotool x11-utils imagemagick jackd2 libasound2-plugins python3-jack-client \
-  nsis minisign
+  nsis minisign \
+  ffmpeg python3-cairo python3-numpy
 
 "$here/win-deps.sh"
