@@ -24,9 +24,9 @@ struct PlayerError {
     std::string code;
     std::string detail;
 };
-// Stored as `introPlayed` = true by the caller.
+// Kept as `introPlayed` = true (`record_in_settings`).
 struct IntroShown {};
-// Stored as `firstCarryPlayed` = true by the caller.
+// Kept as `firstCarryPlayed` = true (`record_in_settings`).
 struct FirstCarryFired {};
 }  // namespace note
 
