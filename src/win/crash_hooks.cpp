@@ -46,6 +46,21 @@ upkeep::RescueServices windows_services() {
             remove_tray_icon, start_again, os::process_id()};
 }
 
+// Set on the thread whose stop is being rescued.
+thread_local bool rescuing_here = false;
+
+// A rescue that returned false: another thread's rescue is running and ends
+// the process when it is done, so this thread must not end it halfway. A
+// second error inside the rescue itself goes on at once.
+void let_the_first_rescue_finish() {
+    if (!rescuing_here) Sleep(60'000);
+}
+
+bool rescue_here(std::string_view kind, std::string_view at, std::string_view thread, std::string_view message) {
+    rescuing_here = true;
+    return process_rescue().rescue(kind, at, thread, message);
+}
+
 [[noreturn]] void end_now(UINT code) {
     TerminateProcess(GetCurrentProcess(), code);
     std::_Exit(static_cast<int>(code));
@@ -54,9 +69,10 @@ upkeep::RescueServices windows_services() {
 bool on_fatal_error(std::string_view message, const std::source_location& where) noexcept {
     try {
         const std::string at = upkeep::source_location_text(where.file_name(), where.line(), where.column());
-        if (process_rescue().rescue("panic", at, current_thread_name(), message)) end_now(3);
+        if (rescue_here("panic", at, current_thread_name(), message)) end_now(3);
     } catch (...) {
     }
+    let_the_first_rescue_finish();
     return false;
 }
 
@@ -105,7 +121,7 @@ LONG WINAPI on_unhandled_exception(EXCEPTION_POINTERS* info) {
         }
         const std::string at = upkeep::fault_location_text(module_path, address - base, address,
                                                            static_cast<std::uint32_t>(record->ExceptionCode));
-        process_rescue().rescue("fault", at, current_thread_name(), "");
+        if (!rescue_here("fault", at, current_thread_name(), "")) let_the_first_rescue_finish();
     } catch (...) {
     }
     return EXCEPTION_EXECUTE_HANDLER;
@@ -122,8 +138,9 @@ void raise_access_violation() {
 }  // namespace
 
 upkeep::Rescue& process_rescue() {
-    static upkeep::Rescue rescue(windows_services());
-    return rescue;
+    // Never destroyed: a thread may still stop while the process exits.
+    static auto* const rescue = new upkeep::Rescue(windows_services());
+    return *rescue;
 }
 
 void install_crash_hooks(upkeep::CrashSettings settings) {
@@ -136,7 +153,7 @@ void install_crash_hooks(upkeep::CrashSettings settings) {
 }
 
 bool rescue_stuck(const StuckReport& report) {
-    return process_rescue().rescue("stuck", report.place, report.thread, report.message);
+    return rescue_here("stuck", report.place, report.thread, report.message);
 }
 
 void publish_tray_icon(HWND window, UINT id) noexcept {

@@ -117,7 +117,7 @@ class App(unittest.TestCase):
         for m in starts:
             self.assertLess(float(m.group(1)), 1.0)
         for line in log.splitlines():
-            self.assertRegex(line, r"^ {0,4}\d+\.\d\d \[app\] ")
+            self.assertRegex(line, r"^ {0,4}\d+\.\d\d \[(app|rescue|analytics)\] ")
 
     def test_idle_loop_sleeps(self):
         self.start_running()

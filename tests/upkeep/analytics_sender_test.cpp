@@ -124,18 +124,22 @@ TEST(AnalyticsSender, AFailedSendKeepsTheNewestThousandForALaterSuccess) {
     EXPECT_EQ(server.posts().size(), 2u);
 }
 
-TEST(AnalyticsSender, GarbageKeepsTheEventsAndAHangCannotHoldUpTheClose) {
-    CaptureServer server;
-    server.set_mode("garbage");
-    AnalyticsSender sender(config_for(server));
-    sender.hand(records(0, 3), false);
-    ASSERT_EQ(posts_when(server, 1).size(), 1u);
-    server.set_mode("200");
-    EXPECT_TRUE(sender.close(std::chrono::seconds(30)));
-    const auto posts = server.posts();
-    ASSERT_EQ(posts.size(), 2u) << "the answer was no success: the events came again with the close";
-    EXPECT_EQ(posts[1].answered, "200");
-    EXPECT_EQ(numbers(posts[1].body), (std::vector<int>{0, 1, 2}));
+TEST(AnalyticsSender, GarbageOrADripKeepsTheEventsAndAHangCannotHoldUpTheClose) {
+    for (const char* mode : {"garbage", "drip"}) {
+        CaptureServer server;
+        server.set_mode(mode);
+        SenderConfig config = config_for(server);
+        config.request_timeout_ms = 2'000;  // the drip would take over 30 s
+        AnalyticsSender sender(config);
+        sender.hand(records(0, 3), false);
+        ASSERT_EQ(posts_when(server, 1).size(), 1u) << mode;
+        server.set_mode("200");
+        EXPECT_TRUE(sender.close(std::chrono::seconds(30))) << mode;
+        const auto posts = server.posts();
+        ASSERT_EQ(posts.size(), 2u) << mode << ": the answer was no success, the events came again with the close";
+        EXPECT_EQ(posts[1].answered, "200");
+        EXPECT_EQ(numbers(posts[1].body), (std::vector<int>{0, 1, 2})) << mode;
+    }
 
     CaptureServer hanging;
     hanging.set_mode("hang");

@@ -2,6 +2,7 @@
 // batches are handed over, the heartbeat and the closed event.
 #include <gtest/gtest.h>
 
+#include "core/build_settings.h"
 #include "core/json.h"
 #include "test_sink.h"
 #include "upkeep/analytics.h"
@@ -54,6 +55,12 @@ TEST(Analytics, EnabledUnlessAnOverrideOrTheOptOutIsSet) {
         {{{"app_key", "k"}, {"APP_DEBUG", "1"}}, true},
     };
     for (const auto& [vars, enabled] : cases) EXPECT_EQ(analytics_enabled(Environment(vars)), enabled);
+}
+
+TEST(Analytics, OnlyATestBuildTakesItsCaptureHostFromTheEnvironment) {
+    const Environment env(std::map<std::string, std::string>{{"TORVA_TEST_CAPTURE_HOST", "http://127.0.0.1:1"}});
+    EXPECT_EQ(analytics_capture_host(env), build::capture_host);
+    EXPECT_EQ(analytics_capture_host(Environment()), build::capture_host);
 }
 
 TEST(Analytics, DebugLineWithTheCallersPropertiesEvenWhenOff) {
