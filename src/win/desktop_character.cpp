@@ -167,8 +167,14 @@ void DesktopCharacter::carry_out(AppState& state, const desktop::PointerReply& r
     if (reply.track_leave) window_->track_leave();
     if (reply.move_window) window_->move_to(reply.move_window->x, reply.move_window->y);
     if (reply.keep_on_screen_and_save) {
-        keep_on_screen(state);
-        save_position(state);
+        const RECT before = window_->rect();
+        const desktop::Relocation settled = desktop::settle_after_drop(to_rect(before), gather_monitors(), size_);
+        if (settled.window.left != before.left || settled.window.top != before.top)
+            window_->move_to(settled.window.left, settled.window.top);
+        if (settled.saved) {
+            state.settings.position = *settled.saved;
+            save_settings_logged(state);
+        }
     }
 }
 
@@ -217,7 +223,7 @@ void DesktopCharacter::hand_notices(AppState& state, double now) {
 void DesktopCharacter::run_controller(AppState& state, double now, bool suppress_idle) {
     const auto due = controller_->next_time();
     if (!due || *due > now) return;
-    controller_->run(now, suppress_idle || battery_saver_on());
+    controller_->run(now, desktop::idle_suppressed(suppress_idle, system_status_flag()));
     hand_notes(state);
 }
 

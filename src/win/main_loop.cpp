@@ -6,6 +6,7 @@
 #include "core/os.h"
 #include "core/watchdog.h"
 #include "win/character_menu.h"
+#include "win/crash_hooks.h"
 #include "win/desktop_character.h"
 #include "win/system_watch.h"
 #include "win/upkeep_shell.h"
@@ -142,6 +143,7 @@ void shutdown(ExitReason reason) {
     if (state->character_on_desktop && state->debug)
         log_line("[app] frames presented: " + std::to_string(state->character_on_desktop->window().presents()));
     state->character_on_desktop.reset();
+    publish_tray_icon(nullptr, 0);
     if (state->tray_icon) state->tray_icon->remove();
     state->queued_lines.write_all();
     if (state->analytics) {

@@ -4,6 +4,7 @@
 
 #include "core/app.h"
 #include "core/log.h"
+#include "desktop/system_notice.h"
 #include "win/app_state.h"
 #include "win/icons.h"
 #include "win/crash_hooks.h"
@@ -12,35 +13,14 @@
 namespace torva::win {
 namespace {
 
-// The kinds of system notice the tick handles.
-constexpr std::uint8_t kSessionChange = 0;
-constexpr std::uint8_t kScreenPower = 1;
-constexpr std::uint8_t kSuspend = 2;
-constexpr std::uint8_t kResume = 3;
-constexpr std::uint8_t kDisplaysChanged = 4;
-constexpr std::uint8_t kSecondInstance = 5;
-constexpr std::uint8_t kTaskbarCreated = 7;
+using desktop::NoticeKind;
 
 void power_notice(WPARAM event, LPARAM data) {
-    switch (event) {
-        case PBT_POWERSETTINGCHANGE: {
-            const auto* setting = reinterpret_cast<const POWERBROADCAST_SETTING*>(data);
-            if (setting == nullptr || setting->PowerSetting != GUID_CONSOLE_DISPLAY_STATE || setting->DataLength == 0)
-                return;
-            // 0 off, 1 on, 2 dimmed: dimmed counts as on.
-            push_notice(make_notice(kScreenPower, setting->Data[0] != 0 ? 1 : 0, 0));
-            return;
-        }
-        case PBT_APMSUSPEND:
-            push_notice(make_notice(kSuspend, 0, 0));
-            return;
-        case PBT_APMRESUMESUSPEND:
-        case PBT_APMRESUMEAUTOMATIC:
-            push_notice(make_notice(kResume, 0, 0));
-            return;
-        default:
-            return;
-    }
+    const auto* setting = event == PBT_POWERSETTINGCHANGE ? reinterpret_cast<const POWERBROADCAST_SETTING*>(data) : nullptr;
+    const bool display_state = setting != nullptr && setting->PowerSetting == GUID_CONSOLE_DISPLAY_STATE;
+    const std::span<const std::uint8_t> bytes =
+        display_state ? std::span<const std::uint8_t>(setting->Data, setting->DataLength) : std::span<const std::uint8_t>();
+    if (const auto notice = desktop::power_broadcast_notice(event, display_state, bytes)) push_notice(*notice);
 }
 
 }  // namespace
@@ -83,7 +63,7 @@ LRESULT CALLBACK MessageWindow::procedure(HWND window, UINT message, WPARAM wpar
 
 LRESULT MessageWindow::handle_message(UINT message, WPARAM wparam, LPARAM lparam) {
     if (taskbar_created_ != 0 && message == taskbar_created_) {
-        push_notice(make_notice(kTaskbarCreated, 0, 0));
+        push_notice(desktop::make_notice(NoticeKind::TaskbarCreated));
         return 0;
     }
     switch (message) {
@@ -96,7 +76,7 @@ LRESULT MessageWindow::handle_message(UINT message, WPARAM wparam, LPARAM lparam
         }
         case kSecondStart:
             log_line("[app] another start of the program was refused");
-            push_notice(make_notice(kSecondInstance, 0, 0));
+            push_notice(desktop::make_notice(NoticeKind::SecondInstance));
             return 0;
         case kRescueTest:
             rescue_test_stop(wparam);
@@ -114,10 +94,10 @@ LRESULT MessageWindow::handle_message(UINT message, WPARAM wparam, LPARAM lparam
             power_notice(wparam, lparam);
             return TRUE;
         case WM_WTSSESSION_CHANGE:
-            push_notice(make_notice(kSessionChange, 0, static_cast<std::uint32_t>(wparam)));
+            if (const auto notice = desktop::session_change_notice(wparam)) push_notice(*notice);
             return 0;
         case WM_DISPLAYCHANGE:
-            push_notice(make_notice(kDisplaysChanged, 0, 0));
+            push_notice(desktop::make_notice(NoticeKind::DisplaysChanged));
             return 0;
         case WM_QUERYENDSESSION:
             return TRUE;

@@ -4,14 +4,13 @@
 #include <wtsapi32.h>
 
 #include "core/app.h"
+#include "desktop/system_notice.h"
 
 namespace torva::win {
 namespace {
 
-constexpr std::uint8_t kForegroundChanged = 6;
-
 void CALLBACK on_foreground(HWINEVENTHOOK, DWORD, HWND, LONG, LONG, DWORD, DWORD) {
-    push_notice(make_notice(kForegroundChanged, 0, 0));
+    push_notice(desktop::make_notice(desktop::NoticeKind::ForegroundChanged));
 }
 
 }  // namespace
@@ -41,11 +40,11 @@ bool full_screen_game_in_front() {
     return state == QUNS_RUNNING_D3D_FULL_SCREEN;
 }
 
-bool battery_saver_on() {
+std::uint8_t system_status_flag() {
     SYSTEM_POWER_STATUS status{};
-    if (!GetSystemPowerStatus(&status)) return false;
+    if (!GetSystemPowerStatus(&status)) return 0;
     // mingw-w64 10 names the SystemStatusFlag byte Reserved1.
-    return status.Reserved1 == 1;
+    return status.Reserved1;
 }
 
 }  // namespace torva::win

@@ -4,6 +4,8 @@
 // themselves arrive at the message window, which turns them into notices.
 #pragma once
 
+#include <cstdint>
+
 #include "win/win.h"
 
 namespace torva::win {
@@ -30,7 +32,7 @@ private:
 // and every failure count as no.
 bool full_screen_game_in_front();
 
-// Windows battery saver is on.
-bool battery_saver_on();
+// The power status's `SystemStatusFlag`: 1 while battery saver is on.
+std::uint8_t system_status_flag();
 
 }  // namespace torva::win
