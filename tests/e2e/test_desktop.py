@@ -4,7 +4,8 @@ by xdotool, pictures read from screenshots.
 
 Run one case:  python3 test_desktop.py Character.test_appears_and_moves
 Besides the paths of test_app.py the build passes TORVA_E2E_CONTENT_SERVICE
-(the service script) and TORVA_E2E_CHARACTER_FOLDER (a character folder).
+(the service script) and TORVA_E2E_CHARACTER_FOLDER_FILE (a file naming
+the character folder of Nork, made by the Nork.Generate test).
 """
 
 import json
@@ -26,7 +27,8 @@ class Character(unittest.TestCase):
         self.s = wine.Session(os.environ["TORVA_E2E_TEMPLATE"], os.environ["TORVA_E2E_EXE"],
                               os.environ["TORVA_E2E_PROBE"])
         self.addCleanup(self.s.close)
-        self.folder = os.environ["TORVA_E2E_CHARACTER_FOLDER"]
+        with open(os.environ["TORVA_E2E_CHARACTER_FOLDER_FILE"], encoding="utf-8") as f:
+            self.folder = f.read().strip()
         self.service = desktop.ContentService(self.folder, self.s.root)
         self.addCleanup(self.service.close)
         self.d = desktop.Desktop(self.s)
