@@ -43,6 +43,17 @@ class Desktop:
     def __init__(self, session):
         self.s = session
 
+    def patterned_background(self):
+        """A checkerboard behind everything, so that what the character's
+        window leaves transparent can be told from what it draws."""
+        path = os.path.join(self.s.root, "background.png")
+        subprocess.run(["convert", "-size", "1280x800", "pattern:checkerboard", "-fill", "#3a6ea5", "-colorize", "50",
+                        path], check=True, timeout=30)
+        # display exits with 1 even when the background is set; the caller
+        # looks at the screen instead.
+        subprocess.run(["display", "-window", "root", path], env=dict(os.environ, DISPLAY=self.s.display),
+                       timeout=30, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
     def xdotool(self, *args):
         subprocess.run(["xdotool", *map(str, args)], env=dict(os.environ, DISPLAY=self.s.display), check=True,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=30)

@@ -73,7 +73,9 @@ class Character(unittest.TestCase):
     # Cases.
 
     def test_appears_and_moves(self):
+        self.d.patterned_background()
         empty = self.d.shot("empty")
+        self.assertGreater(len(set(self.d.pixels(empty, (0, 100, 64, 101)))), 2, "the checkerboard is up")
         p = self.start()
         self.wait_for_clip()
         rect = self.d.rect()
