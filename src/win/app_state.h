@@ -3,11 +3,14 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 
 #include "core/borrow_cell.h"
 #include "core/character.h"
 #include "core/log.h"
 #include "core/settings.h"
+#include "win/system_watch.h"
+#include "win/tray_icon.h"
 #include "win/win.h"
 
 namespace torva::win {
@@ -18,6 +21,8 @@ struct AppState {
     std::filesystem::path settings_path;
     std::filesystem::path executable_path;
     HWND message_window = nullptr;
+    std::unique_ptr<SystemWatch> system_watch;
+    std::unique_ptr<TrayIcon> tray_icon;
     bool self_installed = false;
     bool debug = false;
     double start_time = 0.0;  // seconds on the unbiased interrupt-time clock

@@ -22,6 +22,7 @@
 #include "win/app_state.h"
 #include "win/main_loop.h"
 #include "win/message_window.h"
+#include "win/system_watch.h"
 
 namespace torva::win {
 namespace {
@@ -197,13 +198,14 @@ int run(HINSTANCE instance) {
     log_line(std::string("[app] ") + (installed ? "installed" : "not installed"));
 
     // The message window and the notifications it receives.
-    state.message_window = create_message_window(instance, class_name);
-    if (state.message_window == nullptr) {
+    // It lives until the process ends: the session's end arrives through it.
+    const auto message_window = MessageWindow::create(instance, class_name, exe_path.parent_path());
+    if (message_window == nullptr) {
         log_line("[app] cannot start: " + last_error());
         return 1;
     }
-    WTSRegisterSessionNotification(state.message_window, NOTIFY_FOR_THIS_SESSION);
-    RegisterPowerSettingNotification(state.message_window, &GUID_CONSOLE_DISPLAY_STATE, DEVICE_NOTIFY_WINDOW_HANDLE);
+    state.message_window = message_window->handle();
+    state.system_watch = std::make_unique<SystemWatch>(state.message_window);
     log_line("[app] message window created");
 
     if (save_settings_logged(state)) log_line("[app] settings saved");

@@ -1,16 +1,90 @@
 #include "win/message_window.h"
 
+#include <wtsapi32.h>
+
 #include "core/app.h"
 #include "core/log.h"
 #include "win/app_state.h"
+#include "win/icons.h"
 #include "win/main_loop.h"
 
 namespace torva::win {
 namespace {
 
-constexpr std::uint8_t kSecondInstanceNotice = 5;
+// The kinds of system notice the tick handles.
+constexpr std::uint8_t kSessionChange = 0;
+constexpr std::uint8_t kScreenPower = 1;
+constexpr std::uint8_t kSuspend = 2;
+constexpr std::uint8_t kResume = 3;
+constexpr std::uint8_t kDisplaysChanged = 4;
+constexpr std::uint8_t kSecondInstance = 5;
+constexpr std::uint8_t kTaskbarCreated = 7;
 
-LRESULT CALLBACK message_window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+void power_notice(WPARAM event, LPARAM data) {
+    switch (event) {
+        case PBT_POWERSETTINGCHANGE: {
+            const auto* setting = reinterpret_cast<const POWERBROADCAST_SETTING*>(data);
+            if (setting == nullptr || setting->PowerSetting != GUID_CONSOLE_DISPLAY_STATE || setting->DataLength == 0)
+                return;
+            // 0 off, 1 on, 2 dimmed: dimmed counts as on.
+            push_notice(make_notice(kScreenPower, setting->Data[0] != 0 ? 1 : 0, 0));
+            return;
+        }
+        case PBT_APMSUSPEND:
+            push_notice(make_notice(kSuspend, 0, 0));
+            return;
+        case PBT_APMRESUMESUSPEND:
+        case PBT_APMRESUMEAUTOMATIC:
+            push_notice(make_notice(kResume, 0, 0));
+            return;
+        default:
+            return;
+    }
+}
+
+}  // namespace
+
+std::unique_ptr<MessageWindow> MessageWindow::create(HINSTANCE instance, const std::wstring& class_name,
+                                                     const std::filesystem::path& executable_folder) {
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = procedure;
+    wc.hInstance = instance;
+    wc.lpszClassName = class_name.c_str();
+    // The class keeps its icons for the life of the process.
+    wc.hIcon = load_icon(executable_folder, 32).release();
+    wc.hIconSm = load_icon(executable_folder, 16).release();
+    if (!RegisterClassExW(&wc)) return nullptr;
+    std::unique_ptr<MessageWindow> self(new MessageWindow());
+    self->taskbar_created_ = RegisterWindowMessageW(L"TaskbarCreated");
+    self->window_ = CreateWindowExW(WS_EX_TOOLWINDOW, class_name.c_str(), L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
+                                    instance, self.get());
+    if (self->window_ == nullptr) return nullptr;
+    return self;
+}
+
+MessageWindow::~MessageWindow() {
+    if (window_ == nullptr) return;
+    SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
+    DestroyWindow(window_);
+}
+
+LRESULT CALLBACK MessageWindow::procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == WM_NCCREATE) {
+        const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lparam);
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+    }
+    auto* self = reinterpret_cast<MessageWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (self == nullptr) return DefWindowProcW(window, message, wparam, lparam);
+    self->window_ = window;
+    return self->handle_message(message, wparam, lparam);
+}
+
+LRESULT MessageWindow::handle_message(UINT message, WPARAM wparam, LPARAM lparam) {
+    if (taskbar_created_ != 0 && message == taskbar_created_) {
+        push_notice(make_notice(kTaskbarCreated, 0, 0));
+        return 0;
+    }
     switch (message) {
         case kWakeUp:
             return 0;
@@ -21,7 +95,7 @@ LRESULT CALLBACK message_window_proc(HWND window, UINT message, WPARAM wparam, L
         }
         case kSecondStart:
             log_line("[app] another start of the program was refused");
-            push_notice(make_notice(kSecondInstanceNotice, 0, 0));
+            push_notice(make_notice(kSecondInstance, 0, 0));
             return 0;
         case kRescueTest:
             return 0;
@@ -34,6 +108,15 @@ LRESULT CALLBACK message_window_proc(HWND window, UINT message, WPARAM wparam, L
                 return 0;
             }
             break;
+        case WM_POWERBROADCAST:
+            power_notice(wparam, lparam);
+            return TRUE;
+        case WM_WTSSESSION_CHANGE:
+            push_notice(make_notice(kSessionChange, 0, static_cast<std::uint32_t>(wparam)));
+            return 0;
+        case WM_DISPLAYCHANGE:
+            push_notice(make_notice(kDisplaysChanged, 0, 0));
+            return 0;
         case WM_QUERYENDSESSION:
             return TRUE;
         case WM_ENDSESSION:
@@ -45,22 +128,7 @@ LRESULT CALLBACK message_window_proc(HWND window, UINT message, WPARAM wparam, L
         default:
             break;
     }
-    return DefWindowProcW(window, message, wparam, lparam);
-}
-
-}  // namespace
-
-HWND create_message_window(HINSTANCE instance, const std::wstring& class_name) {
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = message_window_proc;
-    wc.hInstance = instance;
-    wc.lpszClassName = class_name.c_str();
-    wc.hIcon = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(1), IMAGE_ICON, 32, 32, 0));
-    wc.hIconSm = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(1), IMAGE_ICON, 16, 16, 0));
-    if (!RegisterClassExW(&wc)) return nullptr;
-    return CreateWindowExW(WS_EX_TOOLWINDOW, class_name.c_str(), L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
-                           instance, nullptr);
+    return DefWindowProcW(window_, message, wparam, lparam);
 }
 
 }  // namespace torva::win
