@@ -96,6 +96,28 @@ TEST_F(RefreshWithService, AFirstRunKeepsTheReleaseThatAnOfflineStartThenPlays) 
     EXPECT_EQ(read_file(kept->release_path()), release_text);
 }
 
+TEST_F(RefreshWithService, ThreeFailedChecksOnAFirstRunAreSpacedThirtySixtyAndOneTwentySeconds) {
+    service->misbehave(ContentService::delivery_path("c1"), {{"kind", "status"}, {"status", "503"}, {"times", "3"}});
+    double now = 0;
+    std::vector<double> gaps;
+    refresh->advance(now, player);
+    for (int i = 0; i < 3; ++i) {
+        const auto next = turn(now += 1);
+        ASSERT_TRUE(next);
+        gaps.push_back(*next - now);
+        EXPECT_FALSE(refresh->state().check_in_flight);
+        refresh->advance(now = *next, player);
+        ASSERT_TRUE(refresh->state().check_in_flight) << "due at its time";
+    }
+    EXPECT_EQ(gaps, (std::vector<double>{30, 60, 120}));
+    EXPECT_EQ(player.take(), Events(3, "refresh_failed: the canvas URL answered 503: failed"));
+    // The fourth gets the delivery.
+    turn(now += 1);
+    EXPECT_EQ(player.take(), (Events{"load fixture-1"}));
+    now += 1;
+    EXPECT_EQ(turn(now), now + 3600) << "kept, then hourly";
+}
+
 TEST_F(RefreshWithService, TheSameReleaseWithNewSignaturesOnlyRefreshesItsUrls) {
     first_run();
     const std::string clip = media_path("idle_breathe.mp4");
