@@ -10,6 +10,8 @@
 #include <pthread.h>
 
 #include "../core/test_folder.h"
+#include "content/content_start.h"
+#include "content/install_id.h"
 #include "content/refresh.h"
 #include "content/shared_store.h"
 #include "content_service.h"
@@ -214,6 +216,23 @@ TEST_F(RefreshWithService, EveryMisbehaviourIsReportedAndTheKeptReleaseStays) {
     turn(now + 1);
     turn(now + 2);
     EXPECT_EQ(player.take(), (Events{"switch fixture-2"}));
+}
+
+TEST_F(RefreshWithService, TheNextStartHasTheConfigurationTheStoreAndTheKeptRelease) {
+    torva::Character nork;
+    nork.canvas_id = "c1";
+    const torva::Environment env({{"APP_API_BASE", service->base()}});
+    const ContentStart before = start_content(data.path(), env, nork);
+    EXPECT_EQ(before.config.url, config.url);
+    EXPECT_EQ(before.store, kept) << "the one store of the canvas";
+    EXPECT_FALSE(before.kept);
+    EXPECT_EQ(before.config.install_id, install_id(data.path()));
+
+    first_run();
+    const ContentStart after = start_content(data.path(), env, nork);
+    ASSERT_TRUE(after.kept);
+    EXPECT_EQ(after.kept->release_id, "fixture-1");
+    EXPECT_EQ(after.config.install_id, before.config.install_id);
 }
 
 TEST(SharedStore, OneObjectPerCanvasFolderWhileItIsHeld) {
