@@ -23,7 +23,11 @@ OneShotReceiver<T> spawn(const char* name, Work work, Wake wake) {
             }
             // Drop the sender before waking, so the main loop finds the end.
             { auto done = std::move(sender); }
-            if (wake) wake();
+            try {
+                if (wake) wake();
+            } catch (...) {
+                // A loop that is not woken still finds the result on its next turn.
+            }
         }).detach();
     } catch (...) {
         // No thread: the sender was destroyed with the lambda, the receiver

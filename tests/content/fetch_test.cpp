@@ -178,6 +178,20 @@ TEST_F(FetchFromService, EveryMisbehaviourGivesItsMessage) {
     EXPECT_TRUE(fetch(config, http).ok());
 }
 
+TEST_F(FetchFromService, ASlowAnswerArrivesWholeAndASilentOneTimesOut) {
+    service.misbehave(path, {{"kind", "drip"}, {"chunk", "512"}, {"interval", "0.002"}, {"times", "1"}});
+    const DeliveryResult dripped = fetch(config, http);
+    ASSERT_TRUE(dripped.ok()) << *dripped.message();
+    EXPECT_EQ(dripped.delivery()->release_id, "r1");
+
+    HttpSettings quick;
+    quick.head_timeout_ms = 300;
+    service.misbehave(path, {{"kind", "delay"}, {"seconds", "3"}, {"times", "1"}});
+    const DeliveryResult late = fetch(config, HttpClient(quick));
+    ASSERT_FALSE(late.ok());
+    EXPECT_EQ(*late.message(), "the canvas URL cannot be reached: Timeout was reached: no response head within 300 ms");
+}
+
 TEST(FetchUnreachable, NoServerAndBadHeadersCannotBeReached) {
     const HttpClient http;
     FetchConfig config{"http://127.0.0.1:1/v1/canvases/c/delivery", "", "id"};

@@ -6,6 +6,10 @@ release of many files and writes release.json, and checks what it leaves:
 - release.json is the old release or the new one, never torn;
 - the next start removes the leftovers (".part" files, older files).
 
+A second set of rounds does the same to the delivery refresh: the probe
+fetches from the local content service, which publishes two releases in
+turn, and its keep thread keeps the release while it is stopped.
+
     kill_while_keeping.py PROBE [ROUNDS]
 
 The probe runs natively here; tests/e2e/test_content.py runs the same rounds
@@ -22,6 +26,8 @@ import subprocess
 import sys
 import tempfile
 import time
+import urllib.parse
+import urllib.request
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
@@ -149,6 +155,115 @@ class Rounds:
         assert left <= needed, "not pruned: %s" % sorted(left - needed)[:5]
 
 
+SERVICE = os.path.join(os.path.dirname(os.path.dirname(HERE)), "tools", "content-service", "content_service.py")
+
+
+class ServiceRounds:
+    """Rounds of `torva-keep-probe refresh` against the content service."""
+
+    def __init__(self, probe, data, work):
+        self.probe, self.data = probe, data
+        self.folders = []
+        self.expected = {}  # kept name -> bytes
+        self.paths = {}     # release id -> the media paths of its delivery
+        rng = random.Random(2)
+        contents = [bytes(rng.getrandbits(8) for _ in range(1 + (i * 7919) % 60000)) for i in range(60)]
+        for name, indexes in (("a", range(0, 40)), ("b", range(20, 60))):
+            folder = os.path.join(work, name)
+            os.makedirs(folder)
+            edges = []
+            for i in indexes:
+                with open(os.path.join(folder, "file-%d.mp4" % i), "wb") as f:
+                    f.write(contents[i])
+                edges.append({"id": "e%d" % i, "source": "n", "target": "n", "isLoop": True, "duration": 1,
+                              "videos": {"av1": "file-%d.mp4" % i}})
+                digest = hashlib.sha256(contents[i]).hexdigest()[:16]
+                path = "media/%s/file-%d.mp4" % (digest, i)
+                self.expected[hashlib.sha256(path.encode()).hexdigest() + ".mp4"] = contents[i]
+                self.paths.setdefault(name, set()).add("/" + path)
+            delivery = {"deliverySchemaVersion": 1, "release": {"id": name},
+                        "runtimeGraph": {"runtimeGraphSchemaVersion": 1, "initialNode": "n", "nodes": [{"id": "n"}],
+                                         "edges": edges}}
+            with open(os.path.join(folder, "delivery.json"), "w") as f:
+                json.dump(delivery, f)
+            self.folders.append(folder)
+        self.service = subprocess.Popen([sys.executable, SERVICE, self.folders[0], "--release-id", "a"],
+                                        stdout=subprocess.PIPE, stdin=subprocess.DEVNULL)
+        self.port = int(self.service.stdout.readline().split()[1])
+        self.url = "http://127.0.0.1:%d/v1/canvases/c1/delivery" % self.port
+        key = hashlib.sha256(self.url.encode()).hexdigest()[:16]
+        self.canvas = os.path.join(data, "TorvaPlayer", key)
+        self.files = os.path.join(self.canvas, "files")
+
+    def close(self):
+        self.service.terminate()
+        self.service.wait(timeout=30)
+        self.service.stdout.close()
+
+    def publish(self, index, number):
+        name = "ab"[index]
+        query = "folder=%s&release_id=%s&number=%d" % (self.folders[index], name, number)
+        with urllib.request.urlopen("http://127.0.0.1:%d/_control/publish?%s" % (self.port, query)) as r:
+            r.read()
+        return name
+
+    def run(self, kill_after=None):
+        p = subprocess.Popen([self.probe, "refresh", self.data, self.url], stdout=subprocess.PIPE,
+                             stdin=subprocess.DEVNULL)
+        if kill_after is None:
+            out = p.communicate(timeout=300)[0]
+            return p, out
+        time.sleep(kill_after)
+        if p.poll() is None:
+            p.kill()
+        p.communicate(timeout=60)
+        return p, b""
+
+    def check(self, allowed):
+        """Every kept file whole; release.json absent or one of the allowed
+        releases, whole. Returns its release id."""
+        for entry in os.listdir(self.files) if os.path.isdir(self.files) else []:
+            if PART_NAME.match(entry):
+                continue
+            assert KEPT_NAME.match(entry), "a stray name: " + entry
+            with open(os.path.join(self.files, entry), "rb") as f:
+                assert f.read() == self.expected[entry], "wrong bytes under " + entry
+        release = os.path.join(self.canvas, "release.json")
+        if not os.path.exists(release):
+            assert None in allowed, "release.json vanished"
+            return None
+        with open(release, encoding="utf-8") as f:
+            kept = json.load(f)
+        name = kept["release_id"]
+        assert name in allowed, "release.json holds %s, expected one of %s" % (name, allowed)
+        paths = {urllib.parse.urlsplit(e["videos"]["av1"]).path for e in kept["delivery"]["runtimeGraph"]["edges"]}
+        assert paths == self.paths[name], "release.json is torn"
+        return name
+
+    def go(self, rounds, seed=3):
+        rng = random.Random(seed)
+        began = time.monotonic()
+        p, out = self.run()
+        full = time.monotonic() - began
+        assert p.returncode == 0 and out == b"load\n", out
+        current = self.check({"a"})
+        killed = 0
+        for n in range(rounds):
+            if os.path.isdir(self.files):
+                for entry in sorted(os.listdir(self.files)):
+                    if rng.random() < 0.3:
+                        os.remove(os.path.join(self.files, entry))
+            new = self.publish(rng.randrange(2), n + 2)
+            p, _ = self.run(kill_after=rng.uniform(0, full * 1.2))
+            killed += p.returncode != 0
+            current = self.check({current, new})
+        # A last run without a kill completes whatever was published.
+        p, out = self.run()
+        assert p.returncode == 0, out
+        self.check({new})
+        return killed
+
+
 def main():
     probe = sys.argv[1]
     rounds = int(sys.argv[2]) if len(sys.argv) > 2 else 200
@@ -166,6 +281,19 @@ def main():
     finally:
         server.close()
         shutil.rmtree(data, ignore_errors=True)
+
+    data = tempfile.mkdtemp(prefix="torva-kill-data-")
+    work = tempfile.mkdtemp(prefix="torva-kill-service-")
+    service = ServiceRounds(probe, data, work)
+    try:
+        thread_rounds = max(1, rounds // 2)
+        killed = service.go(thread_rounds)
+        print("%d refresh rounds, %d stopped by SIGKILL while checking or keeping" % (thread_rounds, killed))
+        assert killed > thread_rounds // 10, "too few kills landed inside a refresh"
+    finally:
+        service.close()
+        shutil.rmtree(data, ignore_errors=True)
+        shutil.rmtree(work, ignore_errors=True)
 
 
 if __name__ == "__main__":

@@ -10,6 +10,8 @@
 #include <pthread.h>
 
 #include "../core/test_folder.h"
+#include "content/content_start.h"
+#include "content/install_id.h"
 #include "content/refresh.h"
 #include "content/shared_store.h"
 #include "content_service.h"
@@ -94,6 +96,28 @@ TEST_F(RefreshWithService, AFirstRunKeepsTheReleaseThatAnOfflineStartThenPlays) 
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].rfind("refresh_failed: the canvas URL cannot be reached: ", 0), 0u) << events[0];
     EXPECT_EQ(read_file(kept->release_path()), release_text);
+}
+
+TEST_F(RefreshWithService, ThreeFailedChecksOnAFirstRunAreSpacedThirtySixtyAndOneTwentySeconds) {
+    service->misbehave(ContentService::delivery_path("c1"), {{"kind", "status"}, {"status", "503"}, {"times", "3"}});
+    double now = 0;
+    std::vector<double> gaps;
+    refresh->advance(now, player);
+    for (int i = 0; i < 3; ++i) {
+        const auto next = turn(now += 1);
+        ASSERT_TRUE(next);
+        gaps.push_back(*next - now);
+        EXPECT_FALSE(refresh->state().check_in_flight);
+        refresh->advance(now = *next, player);
+        ASSERT_TRUE(refresh->state().check_in_flight) << "due at its time";
+    }
+    EXPECT_EQ(gaps, (std::vector<double>{30, 60, 120}));
+    EXPECT_EQ(player.take(), Events(3, "refresh_failed: the canvas URL answered 503: failed"));
+    // The fourth gets the delivery.
+    turn(now += 1);
+    EXPECT_EQ(player.take(), (Events{"load fixture-1"}));
+    now += 1;
+    EXPECT_EQ(turn(now), now + 3600) << "kept, then hourly";
 }
 
 TEST_F(RefreshWithService, TheSameReleaseWithNewSignaturesOnlyRefreshesItsUrls) {
@@ -192,6 +216,23 @@ TEST_F(RefreshWithService, EveryMisbehaviourIsReportedAndTheKeptReleaseStays) {
     turn(now + 1);
     turn(now + 2);
     EXPECT_EQ(player.take(), (Events{"switch fixture-2"}));
+}
+
+TEST_F(RefreshWithService, TheNextStartHasTheConfigurationTheStoreAndTheKeptRelease) {
+    torva::Character nork;
+    nork.canvas_id = "c1";
+    const torva::Environment env({{"APP_API_BASE", service->base()}});
+    const ContentStart before = start_content(data.path(), env, nork);
+    EXPECT_EQ(before.config.url, config.url);
+    EXPECT_EQ(before.store, kept) << "the one store of the canvas";
+    EXPECT_FALSE(before.kept);
+    EXPECT_EQ(before.config.install_id, install_id(data.path()));
+
+    first_run();
+    const ContentStart after = start_content(data.path(), env, nork);
+    ASSERT_TRUE(after.kept);
+    EXPECT_EQ(after.kept->release_id, "fixture-1");
+    EXPECT_EQ(after.config.install_id, before.config.install_id);
 }
 
 TEST(SharedStore, OneObjectPerCanvasFolderWhileItIsHeld) {

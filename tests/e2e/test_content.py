@@ -1,4 +1,5 @@
-"""The kept-files store and the loader of the Windows build, under Wine.
+"""The kept-files store, the loader and the delivery refresh of the Windows
+build, under Wine.
 
 torva-content.exe and torva-keep-probe.exe (built beside character-app.exe)
 run in a private prefix against the content tests' local HTTP server, with
@@ -24,6 +25,8 @@ import wine  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SERVER = os.path.join(HERE, "..", "content", "test_server.py")
+SERVICE = os.path.join(HERE, "..", "..", "tools", "content-service", "content_service.py")
+CHARACTERS = os.path.join(HERE, "..", "fixtures")
 FIXTURES = os.path.join(HERE, "..", "fixtures", "media")
 CANVAS = "https://api.example.com/v1/canvases/c1/delivery"
 DATA = "C:\\torva\\data"
@@ -244,6 +247,51 @@ class Content(unittest.TestCase):
         killed = checks.go(rounds)
         print("%d rounds under Wine, %d stopped before they finished" % (rounds, killed), file=sys.stderr)
         self.assertGreater(killed, rounds // 10)
+
+    def test_refresh_from_the_content_service(self):
+        service = subprocess.Popen([sys.executable, SERVICE, os.path.join(CHARACTERS, "character"), "--key", "k1"],
+                                   stdout=subprocess.PIPE, stdin=subprocess.DEVNULL)
+        port = int(service.stdout.readline().split()[1])
+
+        def stop():
+            if service.poll() is None:
+                service.terminate()
+                service.wait(timeout=30)
+            service.stdout.close()
+        self.addCleanup(stop)
+        url = "http://127.0.0.1:%d/v1/canvases/c1/delivery" % port
+
+        code, out = self.content("fetch", url, "--key", "k1", "--install-id", "id-1")
+        self.assertEqual(code, 0, out)
+        answer = json.loads(out)
+        self.assertEqual((answer["ok"], answer["release_id"], answer["number"]), (True, "fixture-1", 1))
+        self.assertEqual(self.content("fetch", url),
+                         (1, '{"ok": false, "message": "the canvas URL answered 401: the key is not valid for this canvas"}'))
+
+        # The refresh with its threads: first run, a new release, offline.
+        urllib.request.urlopen("http://127.0.0.1:%d/_control/key" % port, timeout=30).read()
+        canvas = os.path.join(self.data, "TorvaPlayer", hashlib.sha256(url.encode()).hexdigest()[:16])
+
+        def kept_release():
+            with open(os.path.join(canvas, "release.json"), encoding="utf-8") as f:
+                return json.load(f)
+        self.assertEqual(self.windows("torva-keep-probe.exe", "refresh", DATA, url), (0, "load"))
+        self.assertEqual(kept_release()["release_id"], "fixture-1")
+        self.assertEqual(self.windows("torva-keep-probe.exe", "start", DATA, url), (0, "fixture-1"))
+
+        folder = os.path.join(CHARACTERS, "character-next")
+        urllib.request.urlopen("http://127.0.0.1:%d/_control/publish?folder=%s" % (port, urllib.parse.quote(folder)),
+                               timeout=30).read()
+        self.assertEqual(self.windows("torva-keep-probe.exe", "refresh", DATA, url), (0, "switch"))
+        self.assertEqual(kept_release()["release_id"], "fixture-2")
+
+        stop()
+        before = kept_release()
+        code, out = self.windows("torva-keep-probe.exe", "refresh", DATA, url)
+        self.assertEqual(code, 0)
+        self.assertTrue(out.startswith("refresh_failed: the canvas URL cannot be reached: "), out)
+        self.assertEqual(kept_release(), before)
+        self.assertEqual(self.windows("torva-keep-probe.exe", "start", DATA, url), (0, "fixture-2"))
 
 
 if __name__ == "__main__":

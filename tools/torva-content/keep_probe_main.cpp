@@ -11,6 +11,9 @@
 //       "message M".
 //   torva-keep-probe fetch URL CA_FILE   the status and body of one GET that
 //       trusts only CA_FILE ("-": the system's roots), or "failed M".
+//   torva-keep-probe refresh DIR DELIVERY_URL   one check of the delivery
+//       refresh with its threads, starting from the kept release as the
+//       program does; prints what the player was told, one line each.
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -18,6 +21,8 @@
 #include "arguments.h"
 #include "content/kept.h"
 #include "content/loader.h"
+#include "content/refresh.h"
+#include "content/shared_store.h"
 #include "core/text.h"
 
 namespace {
@@ -57,7 +62,39 @@ int load(const std::vector<std::string>& words) {
     return 0;
 }
 
+// Writes down what the refresh tells it.
+class PrintingPlayer final : public DeliveryPlayer {
+public:
+    const std::string* current_delivery() const override { return current ? &*current : nullptr; }
+    void load_delivery(std::string text) override {
+        print_line("load");
+        current = std::move(text);
+    }
+    void refresh_urls(std::string) override { print_line("refresh"); }
+    void switch_delivery(std::string text) override {
+        print_line("switch");
+        current = std::move(text);
+    }
+    void report_problem(std::string code, std::string detail) override { print_line(code + ": " + detail); }
+    std::optional<std::string> current;
+};
+
+int refresh_once(const std::string& data, const std::string& url) {
+    const auto kept = shared_store(torva::path_from_utf8(data), url);
+    PrintingPlayer player;
+    if (auto started = start_from_store(*kept)) player.current = std::move(started->delivery);
+    Refresh refresh(FetchConfig{url, "", ""}, kept);
+    double now = 0;
+    refresh.advance(now, player);
+    while (refresh.state().check_in_flight || refresh.state().keep_in_flight) {
+        refresh.wait_for_thread();
+        refresh.advance(now += 1, player);
+    }
+    return 0;
+}
+
 int run(const std::vector<std::string>& words) {
+    if (words.size() == 3 && words[0] == "refresh") return refresh_once(words[1], words[2]);
     if (words.size() == 6 && words[0] == "keep") {
         const auto number = torva::parse_u64(words[5]);
         std::ifstream in(torva::path_from_utf8(words[3]), std::ios::binary);
@@ -88,7 +125,7 @@ int run(const std::vector<std::string>& words) {
         return answer ? 0 : 1;
     }
     std::fputs("usage: torva-keep-probe keep DIR CANVAS_URL DELIVERY_FILE RELEASE_ID NUMBER | start DIR CANVAS_URL"
-               " | load DIR|- CANVAS_URL SOURCE... | fetch URL CA_FILE\n",
+               " | load DIR|- CANVAS_URL SOURCE... | fetch URL CA_FILE | refresh DIR DELIVERY_URL\n",
                stderr);
     return 2;
 }
