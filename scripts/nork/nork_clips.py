@@ -13,7 +13,7 @@ from nork_draw import REST, blend, pose
 FPS = 30
 
 HOVER = pose(eye_open=1.12, look_y=-0.03, mouth_open=0.5, blush=0.9,
-             ear_l=12.0, ear_r=12.0, sy=1.02, sx=0.99)
+             ear_l=12.0, ear_r=12.0, sy=1.02, sx=0.99, heart=1.0)
 HELD = pose(hang=1.0, lift=0.06, sy=1.08, sx=0.95, arm_l=1.0, arm_r=1.0,
             foot_l=0.035, foot_r=0.035, mouth_open=0.3, smile=0.3, shadow=0.4,
             look_y=0.03, ear_l=-8.0, ear_r=-8.0, eye_open=1.05)
@@ -101,7 +101,7 @@ def hover_in(t):
 
 
 def hover(t):
-    p = with_(HOVER, tilt=4.0 * wave(t, 1.5),
+    p = with_(HOVER, tilt=4.0 * wave(t, 1.5), heart_phase=t / 1.5,
               sy=HOVER["sy"] + 0.015 * math.sin(2.0 * math.pi * t / 0.75),
               ear_l=HOVER["ear_l"] + 6.0 * wave(t, 1.5),
               ear_r=HOVER["ear_r"] - 6.0 * wave(t, 1.5))

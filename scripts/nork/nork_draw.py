@@ -31,6 +31,7 @@ PETAL_LIGHT = (255, 190, 215)
 FLOWER_HEART = (255, 206, 64)
 SPARKLE = (255, 224, 110)
 ZZZ = (150, 170, 235)
+HEART = (240, 84, 120)
 
 # Nork's unit space is the icon's: the body's centre at (0.5, 0.57), the
 # soles at y 0.96. PLACE maps it into a clip frame whose side is 1, with the
@@ -59,6 +60,7 @@ REST = {
     "shadow": 1.0,                  # ground shadow strength
     "zzz": 0.0, "zzz_phase": 0.0,   # sleep letters: strength, where they rise
     "sparkle": 0.0, "sparkle_phase": 0.0,
+    "heart": 0.0, "heart_phase": 0.0,     # a little heart floating up
 }
 
 
@@ -259,6 +261,8 @@ class Nork:
             self.draw_zzz(cr, p["zzz_phase"], p["zzz"])
         if p["sparkle"] > 0.01:
             self.draw_sparkles(cr, p["sparkle_phase"], p["sparkle"])
+        if p["heart"] > 0.01:
+            self.draw_heart(cr, p["heart_phase"], p["heart"])
 
     def pivot(self):
         """The point in Nork's unit space that stays put when squashed."""
@@ -314,7 +318,7 @@ class Nork:
             if p["happy"] > 0.5 or openness < 0.15:
                 self.eye_arc(cr, ex, ey, ew, up=p["happy"] > 0.5)
                 continue
-            h = eh * min(1.25, openness)
+            h = eh * min(1.25, max(1.0, openness))
             # Rim, white, pupil that looks around, catch-lights.
             ellipse_path(cr, ex, ey, ew * 1.0, h)
             cr.set_source_rgba(*rgb(OUTLINE))
@@ -336,7 +340,42 @@ class Nork:
             cr.set_source_rgba(*rgb(EYE_WHITE, 0.85))
             cr.fill()
             cr.restore()
+            if openness < 0.97:
+                self.eyelid(cr, ex, ey, ew, h, openness)
         self.draw_mouth(cr)
+
+    def eyelid(self, cr, ex, ey, ew, h, openness):
+        """A half-shut eye: the lid comes down over the eye and its rim."""
+        rim = self.LINE * 0.7
+        lid = ey - h + 2.0 * h * (1.0 - openness)
+        half = ew * math.sqrt(max(0.0, 1.0 - ((lid - ey) / h) ** 2)) + rim * 0.5
+        # The lid's edge sags as it closes; barely lowered it follows the
+        # rim, or it would read as a frowning brow.
+        sag = 0.03 * min(1.0, (1.0 - openness) * 2.5)
+
+        def edge():
+            cr.curve_to(ex - half * 0.5, lid + sag, ex + half * 0.5, lid + sag, ex + half, lid)
+
+        cr.save()
+        ellipse_path(cr, ex, ey, ew + rim * 1.2, h + rim * 1.2)
+        cr.clip()
+        cr.move_to(ex - 2 * ew, ey - 2 * h)
+        cr.line_to(ex - 2 * ew, lid)
+        cr.line_to(ex - half, lid)
+        edge()
+        cr.line_to(ex + 2 * ew, lid)
+        cr.line_to(ex + 2 * ew, ey - 2 * h)
+        cr.close_path()
+        lid_colour = tuple((3 * a + b) // 4 for a, b in zip(BODY, BODY_SHADE))
+        cr.set_source_rgba(*rgb(lid_colour))
+        cr.fill()
+        cr.restore()
+        cr.set_line_cap(cairo.LINE_CAP_ROUND)
+        cr.move_to(ex - half, lid)
+        edge()
+        cr.set_source_rgba(*rgb(OUTLINE))
+        cr.set_line_width(self.LINE * (0.5 + 0.8 * min(1.0, (1.0 - openness) * 2.5)))
+        cr.stroke()
 
     def eye_arc(self, cr, ex, ey, ew, up):
         """A closed eye: ^ when happy, a sleepy curve otherwise."""
@@ -470,6 +509,35 @@ class Nork:
             if s <= 0.004:
                 continue
             self.star(cr, x, y, s)
+
+    def draw_heart(self, cr, phase, strength):
+        t = phase % 1.0
+        alpha = strength * math.sin(math.pi * t) ** 2
+        if alpha <= 0.01:
+            return
+        x = 0.83 + 0.02 * math.sin(2.0 * math.pi * t)
+        y = 0.42 - 0.18 * t
+        s = 0.035 + 0.015 * t
+        cr.save()
+        cr.push_group()
+        cr.translate(x, y)
+        cr.scale(s, s)
+        cr.move_to(0.0, 0.9)
+        cr.curve_to(-1.4, -0.1, -0.9, -1.3, 0.0, -0.5)
+        cr.curve_to(0.9, -1.3, 1.4, -0.1, 0.0, 0.9)
+        cr.close_path()
+        cr.set_line_join(cairo.LINE_JOIN_ROUND)
+        cr.set_source_rgba(*rgb(OUTLINE))
+        cr.set_line_width(0.35)
+        cr.stroke_preserve()
+        cr.set_source_rgba(*rgb(HEART))
+        cr.fill()
+        ellipse_path(cr, -0.45, -0.45, 0.22, 0.14, -35)
+        cr.set_source_rgba(*rgb(EYE_WHITE, 0.7))
+        cr.fill()
+        cr.pop_group_to_source()
+        cr.paint_with_alpha(alpha)
+        cr.restore()
 
     def star(self, cr, x, y, s):
         cr.save()

@@ -178,8 +178,9 @@ def check_clip(folder, name, frames, media, work):
         return [f"{name}: probe: {probe.stdout.strip()}"]
     movie = json.loads(probe.stdout)
     video = [t for t in movie["tracks"] if t["kind"] == "Video"]
-    if not video or video[0]["codec"] != {"type": "Av1", "width": side, "height": 2 * side}:
-        problems.append(f"{name}: not AV1 {side}x{2 * side}: {video[0]['codec'] if video else None}")
+    codec = video[0]["codec"] if video else {}
+    if [codec.get("type"), codec.get("width"), codec.get("height")] != ["Av1", side, 2 * side]:
+        problems.append(f"{name}: not AV1 {side}x{2 * side}: {codec}")
     elif video[0]["samples"] != frames:
         problems.append(f"{name}: {video[0]['samples']} frames, expected {frames}")
 
@@ -192,6 +193,8 @@ def check_clip(folder, name, frames, media, work):
     facts = json.load(open(os.path.join(out, "frames.json")))
     if facts["frame_count"] != frames or len(facts["frames"]) != frames:
         problems.append(f"{name}: decoded {len(facts['frames'])} of {facts['frame_count']} frames, expected {frames}")
+    if abs(facts["duration_ms"] - frames * 1000 / FPS) > 1:
+        problems.append(f"{name}: lasts {facts['duration_ms']} ms, the document says {frames * 1000 / FPS:.0f}")
     w, h, alpha = read_png_alpha(os.path.join(out, facts["frames"][0]["file"]))
     # The codec may leave a level or two of noise in flat areas; the
     # surroundings must still read as transparent and the body as opaque.
