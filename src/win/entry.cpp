@@ -207,8 +207,12 @@ int run(HINSTANCE instance) {
     RegisterPowerSettingNotification(state.message_window, &GUID_CONSOLE_DISPLAY_STATE, DEVICE_NOTIFY_WINDOW_HANDLE);
     log_line("[app] message window created");
 
+    // Updates: whether this run looks for them, where, and how idle the
+    // user must be before one installs.
     state.updater = start_updates(env, state.character, installed, state.message_window);
 
+    // Open at login: on once by default for an installed program, then the
+    // user's choice; a registration left at an old path follows the program.
     if (installed) apply_open_at_login(state.settings, state.character, exe_path);
 
     if (save_settings_logged(state)) log_line("[app] settings saved");
