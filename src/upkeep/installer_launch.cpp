@@ -76,13 +76,14 @@ Result<InstallerLaunch> installer_launch(std::string_view format, const std::fil
                                          bool for_update, const std::filesystem::path& system_folder) {
     const std::string path = path_to_utf8(package);
     if (path.empty() || path.find('"') != std::string::npos) return fail("the package path cannot be passed on");
-    if (format == "nsis") return InstallerLaunch{path, "\"" + path + "\" /S"};
+    if (format == "nsis") return InstallerLaunch{path, "\"" + path + "\" /S", false};
     if (format == "wix") {
         const std::string shell = path_to_utf8(system_folder) + "\\WindowsPowerShell\\v1.0\\powershell.exe";
         return InstallerLaunch{shell, "\"" + shell +
                                           "\" -NoProfile -NonInteractive -ExecutionPolicy Bypass -WindowStyle Hidden "
                                           "-EncodedCommand " +
-                                          base64(utf16le(msiexec_script(package, for_update)))};
+                                          base64(utf16le(msiexec_script(package, for_update))),
+                               true};
     }
     return fail("a package of format \"" + std::string(format) + "\" cannot be installed on Windows");
 }

@@ -18,6 +18,7 @@ namespace torva::upkeep {
 struct InstallerLaunch {
     std::string program;
     std::string command_line;
+    bool hidden = false;  // a console program that must show no window
     bool operator==(const InstallerLaunch&) const = default;
 };
 

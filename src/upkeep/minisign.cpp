@@ -106,7 +106,9 @@ std::string key_id_text(const KeyId& id) {
         out += hex[*it >> 4];
         out += hex[*it & 0xF];
     }
-    return out;
+    // minisign prints the id as a 64-bit number, without leading zeros.
+    const auto first = out.find_first_not_of('0');
+    return first == std::string::npos ? "0" : out.substr(first);
 }
 
 Result<MinisignKey> parse_key_file(std::string_view text) {

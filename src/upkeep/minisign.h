@@ -43,7 +43,8 @@ Result<MinisignSignature> parse_signature_file(std::string_view text);
 // The base64 of that text (the form update feeds carry).
 Result<MinisignSignature> parse_signature(std::string_view base64);
 
-// minisign's way of showing a key id: upper-case hex, last byte first.
+// minisign's way of showing a key id: the little-endian 64-bit number in
+// upper-case hex, without leading zeros.
 std::string key_id_text(const KeyId& id);
 
 // Checks the signature of the content.

@@ -229,6 +229,8 @@ int run(HINSTANCE instance) {
              : state.analytics->sending()  ? "[app] analytics on"
                                            : "[app] analytics on, but this build has no analytics key: nothing is sent");
 
+    // Updates: whether this run looks for them, where, and how idle the
+    // user must be before one installs.
     state.updater = start_updates(env, state.character, installed, state.message_window);
 
     upkeep::report_last_stop(*process_rescue().settings(), log_line, *state.analytics);
@@ -247,6 +249,8 @@ int run(HINSTANCE instance) {
     if (!CharacterWindow::register_class(instance, character_class, exe_path.parent_path()))
         log_line("[app] cannot register the character window: " + last_error());
 
+    // Open at login: on once by default for an installed program, then the
+    // user's choice; a registration left at an old path follows the program.
     if (installed) apply_open_at_login(state.settings, state.character, exe_path);
 
     if (save_settings_logged(state)) log_line("[app] settings saved");

@@ -14,11 +14,10 @@ Status<> start_installer(const upkeep::InstallerLaunch& launch) {
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION process{};
-    // A hidden PowerShell has no window of its own to show; an NSIS package
-    // shows only what its silent mode allows.
-    const bool shell = launch.program.ends_with("powershell.exe");
+    // Not inheriting handles: the installer must not hold this run's
+    // single-instance mutex open while it waits for it to go.
     if (!CreateProcessW(program.c_str(), buffer.data(), nullptr, nullptr, FALSE,
-                        shell ? CREATE_NO_WINDOW : 0, nullptr, nullptr, &startup, &process))
+                        launch.hidden ? CREATE_NO_WINDOW : 0, nullptr, nullptr, &startup, &process))
         return fail(last_error());
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);

@@ -257,6 +257,26 @@ class Install(unittest.TestCase):
         self.s.wait_for_log("[app] no newer version: the feed offers 0.2.0, this is 0.2.0+4", timeout=60)
         self.assertEqual(self.reg_value(UNINSTALL_KEY, "DisplayVersion"), "0.2.0+4")
 
+    def test_update_installed_at_quit(self):
+        self.serve()
+        b = self.version_b()
+        env = self.publish("latest.json", "0.2.0", "nork-0.2.0.exe", self.sign(b))
+        env["APP_UPDATE_IDLE_SECONDS"] = "1000000"  # never idle long enough
+        self.make_installer("nork-a.exe", os.environ["TORVA_E2E_TEST_EXE"])
+        self.install("nork-a.exe", env)
+        self.s.wait_for_log("[app] version 0.2.0 downloaded", timeout=60)
+        time.sleep(6)  # an idle check passes without an exit
+        self.assertNotIn("main loop ended", self.log())
+
+        # A plain quit (the loop's WM_QUIT) installs the downloaded version.
+        self.assertEqual(self.s.probe("post", "Torva.ai.torva.nork", "0x12", "0")[0], 0)
+        self.s.wait_for_log("[app] the main loop ended (quit)")
+        self.s.wait_for_log("[app] installing version 0.2.0 now")
+        self.s.wait_for_log("[app] updates on: version 0.2.0+4", timeout=120)
+        self.s.wait_for_log(RUNNING, count=2, timeout=60)
+        self.assertNotIn("[app] update install:", self.log())
+        self.assertEqual(self.reg_value(UNINSTALL_KEY, "DisplayVersion"), "0.2.0+4")
+
     def test_refused_updates_start_no_installer(self):
         self.serve()
         b = self.version_b()

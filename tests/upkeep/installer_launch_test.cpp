@@ -30,6 +30,7 @@ TEST(InstallerLaunch, NsisRunsDirectlyAndSilently) {
         ASSERT_TRUE(launch) << launch.error();
         EXPECT_EQ(launch->program, pkg.string());
         EXPECT_EQ(launch->command_line, "\"" + pkg.string() + "\" /S");
+        EXPECT_FALSE(launch->hidden);
     }
 }
 
@@ -38,6 +39,7 @@ TEST(InstallerLaunch, WixThroughHiddenPowerShell) {
     auto launch = installer_launch("wix", pkg, true, kSystem);
     ASSERT_TRUE(launch) << launch.error();
     EXPECT_EQ(launch->program, "C:\\Windows\\System32\\WindowsPowerShell\\v1.0\\powershell.exe");
+    EXPECT_TRUE(launch->hidden);
     EXPECT_EQ(launch->command_line.substr(0, launch->command_line.find(" -EncodedCommand ")),
               "\"C:\\Windows\\System32\\WindowsPowerShell\\v1.0\\powershell.exe\" -NoProfile -NonInteractive "
               "-ExecutionPolicy Bypass -WindowStyle Hidden");

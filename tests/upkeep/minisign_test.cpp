@@ -122,6 +122,12 @@ TEST(MinisignKey, FileOrKeyLineAlone) {
     EXPECT_NE(decoded(key).find(key_id_text(whole->key_id)), std::string::npos);
 }
 
+TEST(MinisignKey, IdShownAsMinisignShowsIt) {
+    EXPECT_EQ(key_id_text({0xEF, 0xCD, 0xAB, 0x89, 0x67, 0x45, 0x23, 0x01}), "123456789ABCDEF");
+    EXPECT_EQ(key_id_text({0xCF, 0xB3, 0xFC, 0xBE, 0x48, 0x05, 0xDE, 0x43}), "43DE0548BEFCB3CF");
+    EXPECT_EQ(key_id_text({}), "0");
+}
+
 TEST(MinisignParse, RefusesWhatIsNotItsFiles) {
     MinisignTool tool;
     const std::string key = tool.make_key("k");
