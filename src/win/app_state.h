@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "content/fetch_config.h"
+#include "content/content_start.h"
 #include "core/borrow_cell.h"
 #include "core/character.h"
 #include "core/log.h"
@@ -35,7 +35,9 @@ struct AppState {
     std::unique_ptr<upkeep::Analytics> analytics;  // from start-up step 15 on
 
     std::filesystem::path data_folder;
-    content::FetchConfig fetch_config;  // where the character's content comes from
+    // Where the character's content comes from, its store, and the release
+    // kept whole by an earlier run.
+    content::ContentStart content;
     std::unique_ptr<upkeep::Updater> updater;  // absent until start-up configures updates
 
     // The desktop's state: the player runs only while none of the four

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "content/shared_store.h"
 #include "core/log.h"
 #include "core/os.h"
 #include "desktop/next_random.h"
@@ -72,7 +71,7 @@ std::unique_ptr<DesktopCharacter> DesktopCharacter::create(AppState& state, HINS
 
     // The content store of this canvas, shared by the loader and the keeping
     // of releases, and the player that draws into the window.
-    self->kept_ = content::shared_store(state.data_folder, state.fetch_config.url);
+    self->kept_ = state.content.store;
     const HWND wake_window = state.message_window;
     auto loader = content::Loader::start(self->kept_, [wake_window] { PostMessageW(wake_window, kWakeUp, 0, 0); });
     if (loader) self->loader_ = std::shared_ptr<content::Loader>(std::move(loader.value()));
@@ -91,12 +90,13 @@ std::unique_ptr<DesktopCharacter> DesktopCharacter::create(AppState& state, HINS
     if (!state.desktop.playing) self->player_->set_paused(true);
 
     // A release kept whole from an earlier run plays before any network access.
-    if (auto kept = content::start_from_store(*self->kept_)) {
+    if (auto& kept = state.content.kept) {
         log_line("[app] playing the kept release " + kept->release_id);
         self->player_->load_delivery(std::move(kept->delivery));
+        kept.reset();
     }
 
-    self->refresh_.emplace(state.fetch_config, self->kept_, [wake_window] { PostMessageW(wake_window, kWakeUp, 0, 0); });
+    self->refresh_.emplace(state.content.config, self->kept_, [wake_window] { PostMessageW(wake_window, kWakeUp, 0, 0); });
 
     self->controller_.emplace(desktop::controller_setup(state.character, state.settings, state.self_installed),
                               static_cast<desktop::PlayerSeam&>(*self), desktop::system_random_seed(), os::now_seconds());

@@ -13,8 +13,7 @@
 #include <iterator>
 #include <vector>
 
-#include "content/fetch_config.h"
-#include "content/install_id.h"
+#include "content/content_start.h"
 #include "core/app.h"
 #include "core/environment.h"
 #include "core/log.h"
@@ -256,7 +255,7 @@ int run(HINSTANCE instance) {
     if (save_settings_logged(state)) log_line("[app] settings saved");
 
     state.data_folder = data_folder;
-    state.fetch_config = content::make_fetch_config(env, state.character, content::install_id(data_folder));
+    state.content = content::start_content(data_folder, env, state.character);
     app_state().put(std::move(state));
 
     // The character window and its player.
