@@ -12,10 +12,10 @@ ContentStart start_content(const std::filesystem::path& data, const Environment&
     start.store = shared_store(data, start.config.url);
     start.kept = start_from_store(*start.store);
     if (start.kept)
-        log_line("[content] starting from kept release \"" + start.kept->release_id + "\" number " +
+        log_line("[app] starting from kept release \"" + start.kept->release_id + "\" number " +
                  std::to_string(start.kept->number));
     else
-        log_line("[content] no complete kept release");
+        log_line("[app] no complete kept release");
     return start;
 }
 

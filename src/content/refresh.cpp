@@ -55,7 +55,7 @@ void Refresh::wait_for_thread() {
 }
 
 void Refresh::start_check() {
-    log_line("[content] checking " + request_url(config_.url, config_.target));
+    log_line("[app] checking " + request_url(config_.url, config_.target));
     state_.check_due = false;
     state_.check_in_flight.emplace(starts_.check(config_));
 }
@@ -74,7 +74,7 @@ void Refresh::on_check_result(double now, DeliveryPlayer& player, FetchedDeliver
     if (auto parsed = json::parse(result.delivery); !parsed)
         return on_check_failed(now, player, parsed.error().located());
 
-    log_line("[content] fetched release \"" + result.release_id + "\"");
+    log_line("[app] fetched release \"" + result.release_id + "\"");
     bool switch_when_kept = false;
     if (const std::string* current = player.current_delivery()) {
         if (same_release(*current, result.delivery)) {
@@ -102,13 +102,13 @@ void Refresh::take_keep_result(double now, DeliveryPlayer& player) {
     if (std::holds_alternative<Ended>(polled)) return on_check_failed(now, player, "keeping the files stopped");
     KeepOutcome& outcome = std::get<KeepOutcome>(polled);
     if (!outcome) return on_check_failed(now, player, outcome.error());
-    log_line("[content] kept release \"" + outcome->release_id + "\" number " + std::to_string(outcome->number));
+    log_line("[app] kept release \"" + outcome->release_id + "\" number " + std::to_string(outcome->number));
     if (switch_when_kept) player.switch_delivery(std::move(outcome->delivery));
     schedule_hourly(now);
 }
 
 void Refresh::on_check_failed(double now, DeliveryPlayer& player, std::string message) {
-    log_line("[content] refresh failed: " + message);
+    log_line("[app] refresh failed: " + message);
     player.report_problem("refresh_failed", std::move(message));
     if (player.current_delivery()) {
         state_.next_check = now + check_every_seconds;

@@ -52,6 +52,9 @@ public:
     void show();
     void bring_to_front();
     void present(const media::Frame* frame) { surface_.present(window_, frame); }
+    void present_empty(int side) {
+        surface_.present_empty(window_, static_cast<std::uint32_t>(side), static_cast<std::uint32_t>(side));
+    }
     std::uint64_t presents() const noexcept { return surface_.presents(); }
 
     // Pointer capture and leave tracking, for the owner's drag handling.

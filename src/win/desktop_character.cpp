@@ -101,6 +101,7 @@ std::unique_ptr<DesktopCharacter> DesktopCharacter::create(AppState& state, HINS
     self->controller_.emplace(desktop::controller_setup(state.character, state.settings, state.self_installed),
                               static_cast<desktop::PlayerSeam&>(*self), desktop::system_random_seed(), os::now_seconds());
 
+    self->window_->present_empty(static_cast<int>(side));
     self->window_->show();
     if (state.self_installed) self->save_position(state);
     return self;

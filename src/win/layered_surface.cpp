@@ -61,6 +61,12 @@ void LayeredSurface::update(HWND window) {
     ++presents_;
 }
 
+void LayeredSurface::present_empty(HWND window, std::uint32_t width, std::uint32_t height) {
+    if ((!dc_ || width_ != width || height_ != height) && !make(width, height)) return;
+    std::memset(pixels_, 0, std::size_t{width_} * height_ * 4);
+    update(window);
+}
+
 void LayeredSurface::present(HWND window, const media::Frame* frame) {
     if (frame == nullptr || frame->width == 0 || frame->height == 0) {
         if (!dc_) return;

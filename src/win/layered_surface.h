@@ -21,6 +21,10 @@ public:
     // surface to transparent (and does nothing when there is none). Failures
     // are logged with "[app] draw: " and the next frame tries again.
     void present(HWND window, const media::Frame* frame);
+    // A fully transparent picture of this size: what the window shows before
+    // its first frame (a layered window never updated may show as a black
+    // square on some systems).
+    void present_empty(HWND window, std::uint32_t width, std::uint32_t height);
 
     // How many times the window was updated, for the idle-cost checks.
     std::uint64_t presents() const noexcept { return presents_; }

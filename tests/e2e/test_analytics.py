@@ -40,12 +40,18 @@ class CaptureServer:
         return json.loads(self.control("/_batches"))
 
     def events(self, answered=None):
-        """(event, properties) of every posted record, in order."""
+        """(event, properties) of every posted record, in order. No content
+        service runs here, so the character's delivery check fails and is
+        reported ("character_app_error" with "refresh_failed"); those records
+        are checked and left out."""
         out = []
         for post in self.posts():
             if answered is None or post["status"] == answered:
                 out += [(r["event"], r["properties"]) for r in json.loads(post["body"])["batch"]]
-        return out
+        for event, properties in out:
+            if event == "character_app_error":
+                assert properties["error_code"] == "refresh_failed", properties
+        return [(e, p) for e, p in out if e != "character_app_error"]
 
     def close(self):
         self.process.terminate()

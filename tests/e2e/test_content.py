@@ -10,6 +10,7 @@ TORVA_E2E_NATIVE_CONTENT names the native torva-content, to compare names.
 import hashlib
 import json
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -95,7 +96,9 @@ class Content(unittest.TestCase):
     def windows(self, program, *args):
         p = self.s.start(list(args), program=program)
         p.wait(timeout=120)
-        return p.returncode, self.s.output_of(p).rstrip("\n")
+        # What the program printed, without the log lines it also writes.
+        lines = [l for l in self.s.output_of(p).split("\n") if not re.match(r"\[(app|rescue|analytics)\] ", l)]
+        return p.returncode, "\n".join(lines).rstrip("\n")
 
     def content(self, *args):
         return self.windows("torva-content.exe", *args)

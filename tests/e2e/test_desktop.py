@@ -80,8 +80,15 @@ class Character(unittest.TestCase):
         self.wait_for_clip()
         rect = self.d.rect()
         self.assertEqual(rect, self.default_place())
-        time.sleep(1.0)
-        first = self.d.shot("idle-1")
+        corners = [(rect[0], rect[1]), (rect[2] - 8, rect[1]), (rect[0], rect[3] - 8), (rect[2] - 8, rect[3] - 8)]
+        boxes = [(x, y, x + 8, y + 8) for x, y in corners]
+
+        # The X server shows a layered window's shape a little after it is
+        # drawn: wait for the corners to show the desktop again.
+        def transparent_corners():
+            shot = self.d.shot("idle-1")
+            return shot if all(self.d.pixels(shot, b) == self.d.pixels(empty, b) for b in boxes) else None
+        first = self.s.wait_for(transparent_corners, 10, "the desktop to show through the window's corners")
         time.sleep(0.5)
         second = self.d.shot("idle-2")
         self.keep_shot(first, "nork-idle.png")
@@ -91,9 +98,6 @@ class Character(unittest.TestCase):
         # Drawn over the desktop: the centre is the character, the corners
         # are the desktop behind it, untouched.
         self.assertGreater(desktop.differing(inside, behind), SIDE * SIDE // 20, "the character is drawn")
-        for corner in ((rect[0], rect[1]), (rect[2] - 8, rect[1]), (rect[0], rect[3] - 8), (rect[2] - 8, rect[3] - 8)):
-            box = (corner[0], corner[1], corner[0] + 8, corner[1] + 8)
-            self.assertEqual(self.d.pixels(first, box), self.d.pixels(empty, box), "transparent at %r" % (corner,))
         self.assertGreater(desktop.differing(inside, self.d.pixels(second, rect)), 0, "the character moves")
         self.quit(p)
 
