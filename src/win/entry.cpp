@@ -188,7 +188,9 @@ int run(HINSTANCE instance) {
     state.character = std::move(character.value());
     state.executable_path = exe_path;
     state.settings_path = data_folder / L"settings.json";
-    state.settings = load_settings(state.settings_path);
+    LoadedSettings loaded = load_settings(state.settings_path);
+    state.settings = std::move(loaded.settings);
+    if (loaded.problem) log_line("[app] settings: " + *loaded.problem);
     state.debug = debug;
     state.self_installed = args.installed;
     log_line("[app] settings read");
