@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <random>
+#include <thread>
 
 #include "media/mixer/audio_output.h"
 #include "simulated_stream.h"
@@ -198,6 +200,57 @@ TEST(Mixer, PauseAndResumeKeepTheOrder) {
     EXPECT_EQ(early[48], 0.5f);
 }
 
+// A voice started during a pause was not waiting when the pause began: the
+// resume gives it the first start it allows, not one shifted by the part of
+// the pause before it was started.
+TEST(Mixer, AVoiceStartedWhilePausedStartsAtResumePlusLead) {
+    Mixer mixer(kMono48, 480);
+    mixer.set_paused(true, 1'000'000);
+    mixer.start_voice(2'001'000'000, clip(make_sound(std::vector<float>(48000, 0.5f), 48000, 1)));  // 2 s into it
+    const std::uint64_t resume = 5'001'000'000;
+    mixer.set_paused(false, resume);
+    const std::uint64_t at = resume + lead_of(mixer);
+    std::vector<float> out(480);
+    mixer.mix(out.data(), out.size(), at, at, 0);
+    EXPECT_EQ(out[0], 0.5f);
+    EXPECT_EQ(out[479], 0.5f);
+}
+
+// NaN or infinity in a float file is silence; the other voices are heard.
+TEST(Mixer, NonFiniteSamplesCountAsZero) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (const SampleFormat format : {SampleFormat::F32, SampleFormat::I16, SampleFormat::I32, SampleFormat::U16}) {
+        Mixer mixer(OutputFormat{1, 48000, format}, 480);
+        mixer.start_voice(0, clip(make_sound({0.25f, 0.25f, 0.25f, 0.25f}, 48000, 1)));
+        mixer.start_voice(0, clip(make_sound({nan, inf, -inf, 0.0f}, 48000, 1)));
+        std::vector<std::int32_t> out(4);  // room for any of the formats
+        const std::uint64_t at = lead_of(mixer);
+        mixer.mix(out.data(), 4, at, at, 0);
+        float heard[4];
+        if (format == SampleFormat::F32) std::memcpy(heard, out.data(), sizeof heard);
+        for (int i = 0; i < 4; ++i) {
+            if (format == SampleFormat::I16) heard[i] = reinterpret_cast<const std::int16_t*>(out.data())[i] / 32768.0f;
+            if (format == SampleFormat::U16)
+                heard[i] = (reinterpret_cast<const std::uint16_t*>(out.data())[i] ^ 0x8000) / 32768.0f - 0.0f;
+            if (format == SampleFormat::I32) heard[i] = static_cast<float>(out[static_cast<std::size_t>(i)] / 2147483648.0);
+        }
+        // Frame 3 lies between -inf and 0: interpolation must not bring the infinity back.
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(heard[i], 0.25f) << "format " << int(format) << " frame " << i;
+    }
+    // Opposite infinities summed are NaN; the conversion writes silence.
+    const float sums[] = {nan, inf, -inf};
+    std::int16_t i16[3];
+    convert_samples(sums, 3, i16, SampleFormat::I16);
+    EXPECT_EQ(std::vector<std::int16_t>(i16, i16 + 3), (std::vector<std::int16_t>{0, 32767, -32768}));
+    std::int32_t i32[3];
+    convert_samples(sums, 3, i32, SampleFormat::I32);
+    EXPECT_EQ(std::vector<std::int32_t>(i32, i32 + 3), (std::vector<std::int32_t>{0, INT32_MAX, INT32_MIN}));
+    float f32[3];
+    convert_samples(sums, 3, f32, SampleFormat::F32);
+    EXPECT_EQ(std::vector<float>(f32, f32 + 3), (std::vector<float>{0.0f, 1.0f, -1.0f}));
+}
+
 TEST(Mixer, OutputFormats) {
     const float in[] = {-2.0f, -1.0f, -0.5f, 0.0f, 0.25f, 0.99999f, 1.0f, 3.0f};
     std::int16_t i16[8];
@@ -333,4 +386,49 @@ TEST(AudioOutput, NoUsableOutputSkipsEverything) {
     output.set_paused(true);
     output.set_paused(false);
     output.idle_check();
+}
+
+// The idle look may come between the stream's start and the voice's arrival
+// (here: while the stream clock is read for the voice). It must not find the
+// mixer idle then and stop the stream the voice was started on.
+TEST(AudioOutput, TheIdleLookCannotStopAStreamAVoiceIsStartingOn) {
+    std::uint64_t now = 0;
+    SimulatedStream* stream = nullptr;
+    AudioOutput* self = nullptr;
+    bool looking = false;
+    AudioOutput output(
+        [&](OutputStream::DataCallback callback) -> torva::Result<std::unique_ptr<OutputStream>> {
+            auto s = std::make_unique<SimulatedStream>(kStereo48, 480, std::move(callback));
+            stream = s.get();
+            return std::unique_ptr<OutputStream>(std::move(s));
+        },
+        [&] { return now; });
+    self = &output;
+    stream->pump();
+    now = 3'000'000'000;
+    output.idle_check();
+    ASSERT_FALSE(stream->running);
+
+    now = 7'000'000'000;  // idle for 7 s by now
+    stream->on_clock = [&] {
+        if (looking) return;
+        looking = true;
+        std::thread([&] { self->idle_check(); }).join();
+    };
+    for (const bool resume : {false, true}) {
+        if (resume) {
+            output.set_paused(true);
+            stream->pump();
+            now += 10'000'000'000;
+            looking = false;
+            output.idle_check();
+            ASSERT_FALSE(stream->running);
+            output.set_paused(false);
+        } else {
+            EXPECT_GT(output.start_voice(clip(ramp(4800, 48000, 2))), 0u);
+        }
+        EXPECT_TRUE(looking);
+        EXPECT_TRUE(stream->running) << (resume ? "resume" : "start");
+        EXPECT_TRUE(output.stream_started());
+    }
 }

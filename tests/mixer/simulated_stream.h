@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "media/mixer/output_stream.h"
@@ -15,7 +16,10 @@ public:
 
     torva::media::OutputFormat format() const override { return format_; }
     std::uint32_t buffer_frames() const override { return frames_; }
-    std::uint64_t clock_ns() override { return clock_; }
+    std::uint64_t clock_ns() override {
+        if (on_clock) on_clock();
+        return clock_;
+    }
     bool start() override {
         ++starts;
         running = true;
@@ -37,6 +41,8 @@ public:
     }
     void advance(std::uint64_t ns) { clock_ += ns; }
 
+    // Runs at each read of the clock, to put another thread's look in there.
+    std::function<void()> on_clock;
     int starts = 0;
     int stops = 0;
     bool running = false;

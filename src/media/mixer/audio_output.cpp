@@ -52,10 +52,10 @@ void AudioOutput::ensure_started() {
 
 std::uint64_t AudioOutput::start_voice(VoiceStart start) {
     if (!usable()) return 0;
-    {
-        std::lock_guard guard(stream_lock_);
-        ensure_started();
-    }
+    // Held until the voice is in: the idle look must not find the mixer idle
+    // and stop the stream just started for it.
+    std::lock_guard guard(stream_lock_);
+    ensure_started();
     return mixer_->start_voice(stream_->clock_ns(), std::move(start));
 }
 
@@ -65,10 +65,8 @@ void AudioOutput::stop_voice(std::uint64_t id) {
 
 void AudioOutput::set_paused(bool paused) {
     if (!usable()) return;
-    if (!paused) {
-        std::lock_guard guard(stream_lock_);
-        ensure_started();
-    }
+    std::lock_guard guard(stream_lock_);
+    if (!paused) ensure_started();
     mixer_->set_paused(paused, stream_->clock_ns());
 }
 
@@ -80,8 +78,10 @@ bool AudioOutput::stream_started() const {
 void AudioOutput::idle_check() {
     if (!usable()) return;
     constexpr std::uint64_t idle_limit_ns = 3'000'000'000;
-    std::lock_guard guard(stream_lock_);
-    if (!started_) return;
+    // While the player's thread holds the stream it is starting something:
+    // this look is skipped rather than waited for, the next comes soon.
+    std::unique_lock guard(stream_lock_, std::try_to_lock);
+    if (!guard.owns_lock() || !started_) return;
     const auto since = mixer_->idle_since();
     const std::uint64_t now = monotonic_();
     if (since && now >= *since && now - *since >= idle_limit_ns) {

@@ -34,6 +34,8 @@ public:
     const Mixer* mixer() const noexcept { return mixer_.get(); }
 
     // One look of the idle-stop thread, for tests that drive it by hand.
+    // Skipped while another thread holds the stream (it is starting a voice
+    // or resuming).
     void idle_check();
 
     static std::uint64_t steady_ns();

@@ -11,6 +11,14 @@ double sanitized_speed(float speed) {
     return std::isfinite(speed) && speed > 0.0f ? static_cast<double>(speed) : 1.0;
 }
 
+// A float file may carry NaN or infinity; one such sample would make the sum
+// of every voice NaN.
+float heard(float sample) noexcept { return std::isfinite(sample) ? sample : 0.0f; }
+
+// Clamped to -1..1, with NaN (from opposite infinities summed) as silence:
+// NaN passes a clamp and has no integer value.
+float clipped(float sample) noexcept { return std::isnan(sample) ? 0.0f : std::clamp(sample, -1.0f, 1.0f); }
+
 }  // namespace
 
 Mixer::Mixer(OutputFormat format, std::uint32_t buffer_frames) : format_(format) {
@@ -41,6 +49,7 @@ std::uint64_t Mixer::start_voice(std::uint64_t now_ns, VoiceStart start) {
     std::lock_guard guard(lock_);
     const std::uint64_t lead = lead_ns();
     voice.pending_start = now_ns + lead;
+    voice.waits_for_resume = paused_;
     voices_.push_back(std::move(voice));
     idle_since_.reset();
     return (lead + 999'999) / 1'000'000;
@@ -62,8 +71,12 @@ void Mixer::set_paused(bool paused, std::uint64_t now_ns) {
     idle_since_.reset();
     const std::uint64_t earliest = now_ns + lead_ns();
     const std::uint64_t gap = now_ns > pause_instant_ ? now_ns - pause_instant_ : 0;
-    for (Voice& v : voices_)
-        v.pending_start = v.pending_start ? std::max(earliest, *v.pending_start + gap) : earliest;
+    // A voice started during the pause was not yet waiting when the pause
+    // began: it takes the first start the resume allows.
+    for (Voice& v : voices_) {
+        v.pending_start = v.pending_start && !v.waits_for_resume ? std::max(earliest, *v.pending_start + gap) : earliest;
+        v.waits_for_resume = false;
+    }
 }
 
 bool mix_voice(Voice& voice, float* out, std::size_t frames, std::uint16_t channels, std::uint32_t rate,
@@ -104,8 +117,10 @@ bool mix_voice(Voice& voice, float* out, std::size_t frames, std::uint16_t chann
         const auto t = static_cast<float>(voice.position - static_cast<double>(i));
         const float* a = s + i * source_channels;
         const float* b = s + next * source_channels;
-        const float left = a[0] + (b[0] - a[0]) * t;
-        const float right = a[right_channel] + (b[right_channel] - a[right_channel]) * t;
+        const float a_left = heard(a[0]);
+        const float a_right = heard(a[right_channel]);
+        const float left = a_left + (heard(b[0]) - a_left) * t;
+        const float right = a_right + (heard(b[right_channel]) - a_right) * t;
         float* frame = out + f * channels;
         if (channels == 1) {
             frame[0] += 0.5f * volume * (left + right);
@@ -122,7 +137,7 @@ void convert_samples(const float* in, std::size_t samples, void* out, SampleForm
     switch (format) {
         case SampleFormat::F32: {
             auto* o = static_cast<float*>(out);
-            for (std::size_t i = 0; i < samples; ++i) o[i] = std::clamp(in[i], -1.0f, 1.0f);
+            for (std::size_t i = 0; i < samples; ++i) o[i] = clipped(in[i]);
             break;
         }
         case SampleFormat::I16:
@@ -130,7 +145,7 @@ void convert_samples(const float* in, std::size_t samples, void* out, SampleForm
             auto* o = static_cast<std::int16_t*>(out);
             const bool flip = format == SampleFormat::U16;
             for (std::size_t i = 0; i < samples; ++i) {
-                const float v = std::clamp(std::clamp(in[i], -1.0f, 1.0f) * 32768.0f, -32768.0f, 32767.0f);
+                const float v = std::clamp(clipped(in[i]) * 32768.0f, -32768.0f, 32767.0f);
                 auto value = static_cast<std::uint16_t>(static_cast<std::int16_t>(v));
                 if (flip) value ^= 0x8000u;
                 std::memcpy(o + i, &value, sizeof value);
@@ -140,7 +155,7 @@ void convert_samples(const float* in, std::size_t samples, void* out, SampleForm
         case SampleFormat::I32: {
             auto* o = static_cast<std::int32_t*>(out);
             for (std::size_t i = 0; i < samples; ++i) {
-                const double v = static_cast<double>(std::clamp(in[i], -1.0f, 1.0f)) * 2147483648.0;
+                const double v = static_cast<double>(clipped(in[i])) * 2147483648.0;
                 o[i] = static_cast<std::int32_t>(std::clamp(v, -2147483648.0, 2147483647.0));
             }
             break;

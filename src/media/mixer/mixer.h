@@ -24,6 +24,7 @@ struct Voice {
     bool looping = false;
     bool follows_clock = false;
     std::optional<std::uint64_t> pending_start;  // stream-clock nanoseconds
+    bool waits_for_resume = false;               // started while the mixer was paused
 };
 
 struct VoiceStart {
@@ -81,7 +82,7 @@ private:
 bool mix_voice(Voice& voice, float* out, std::size_t frames, std::uint16_t channels, std::uint32_t rate,
                std::uint64_t now_ns);
 
-// Clamps to -1..1 and writes the samples in the given format.
+// Clamps to -1..1 (NaN as 0) and writes the samples in the given format.
 void convert_samples(const float* in, std::size_t samples, void* out, SampleFormat format);
 
 }  // namespace torva::media
