@@ -169,8 +169,11 @@ int run(HINSTANCE instance) {
     }
 
     // One instance per user session.
+    // A mutex that exists but cannot be opened (held by an instance started
+    // elevated) is a running instance all the same.
     const HANDLE mutex = CreateMutexW(nullptr, FALSE, widen("Local\\" + character->bundle_id).c_str());
-    if (mutex != nullptr && GetLastError() == ERROR_ALREADY_EXISTS) {
+    const DWORD mutex_error = GetLastError();
+    if (mutex_error == ERROR_ALREADY_EXISTS || (mutex == nullptr && mutex_error == ERROR_ACCESS_DENIED)) {
         if (const HWND running = FindWindowW(class_name.c_str(), nullptr)) PostMessageW(running, kSecondStart, 0, 0);
         log_line("[app] already running: this start ends");
         return 0;
