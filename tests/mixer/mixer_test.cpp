@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <condition_variable>
+#include <mutex>
 #include <random>
 #include <thread>
 
@@ -431,4 +433,136 @@ TEST(AudioOutput, TheIdleLookCannotStopAStreamAVoiceIsStartingOn) {
         EXPECT_TRUE(stream->running) << (resume ? "resume" : "start");
         EXPECT_TRUE(output.stream_started());
     }
+}
+
+namespace {
+
+// The system's devices as the output meets them: each open takes the next
+// plan, a stream in that format or a failure.
+struct Devices {
+    struct Plan {
+        std::optional<OutputFormat> format;  // none: no device
+        std::uint32_t frames = 480;
+        std::uint64_t own_clock_shift = 0;  // each device's clock counts from its own zero
+    };
+    std::vector<Plan> plans;
+    std::size_t opened = 0;
+    SimulatedStream* stream = nullptr;  // the newest
+
+    OpenOutput opener() {
+        return [this](OutputStream::DataCallback callback) -> torva::Result<std::unique_ptr<OutputStream>> {
+            const Plan plan = plans.at(opened++);
+            if (!plan.format) return torva::fail("finding the default output device failed (0x80070490)");
+            auto s = std::make_unique<SimulatedStream>(*plan.format, plan.frames, std::move(callback));
+            s->advance(plan.own_clock_shift);
+            stream = s.get();
+            return std::unique_ptr<OutputStream>(std::move(s));
+        };
+    }
+};
+
+// A mono sound whose every sample is a tenth of its own time in seconds.
+VoiceStart timed_voice(bool follows_clock, double seconds = 4.0) {
+    VoiceStart v = clip(ramp(static_cast<std::size_t>(48000 * seconds), 48000, 1, 480000.0f));
+    v.follows_clock = follows_clock;
+    return v;
+}
+
+}  // namespace
+
+// A new default device: the voices go on there, on a stream clock that runs
+// on across the change, whatever the new device's format and own clock.
+TEST(AudioOutput, ANewDefaultDeviceTakesOverTheVoices) {
+    Devices devices{{{kMono48, 480}, {OutputFormat{1, 44100, SampleFormat::F32}, 441, 7'000'000'000}}};
+    std::uint64_t now = 0;
+    AudioOutput output(devices.opener(), [&] { return now; });
+    SimulatedStream* first = devices.stream;
+    EXPECT_EQ(output.start_voice(timed_voice(true)), 50u);  // heard from 1.05 s on the first stream's clock
+    for (int i = 0; i < 11; ++i) first->pump();           // mixed up to 1.125 s: 75 ms of it
+
+    output.device_event(DeviceEvent::DefaultChanged);
+    output.follow_device();
+    ASSERT_EQ(devices.opened, 2u);
+    ASSERT_TRUE(output.usable());
+    EXPECT_EQ(output.mixer()->format().sample_rate, 44100u);
+    const auto heard = devices.stream->pump();  // heard from 1.125 s on the clock that ran on
+    EXPECT_NEAR(heard[0], 0.0075, 1e-6);
+    EXPECT_NEAR(heard[440], 0.0075 + 44.0 / 44100, 1e-6);
+
+    // A voice started now waits for its lead on the same clock.
+    output.device_event(DeviceEvent::Appeared);  // a device came, but this one serves: no reopen
+    output.follow_device();
+    EXPECT_EQ(devices.opened, 2u);
+}
+
+// The device goes (unplugged) and no other is there: no usable output, the
+// voices kept, until a device appears; a clip sound then keeps time with
+// its picture, a sound file goes on where it was.
+TEST(AudioOutput, ALostDeviceIsFollowedByTheNextOne) {
+    for (const bool follows_clock : {true, false}) {
+        Devices devices{{{kMono48, 480}, {std::nullopt}, {kStereo48, 480}}};
+        std::uint64_t now = 0;
+        AudioOutput output(devices.opener(), [&] { return now; });
+        SimulatedStream* first = devices.stream;
+        output.start_voice(timed_voice(follows_clock));
+        for (int i = 0; i < 11; ++i) first->pump();
+
+        first->lost_reason = "0x88890004";
+        output.follow_device();
+        EXPECT_EQ(devices.opened, 2u);
+        EXPECT_FALSE(output.usable());
+        EXPECT_EQ(output.start_voice(timed_voice(true)), 0u);  // skipped while there is no device
+        EXPECT_EQ(output.mixer()->voice_count(), 1u);
+
+        now += 2'000'000'000;  // two seconds without a device
+        output.device_event(DeviceEvent::Appeared);
+        output.follow_device();
+        ASSERT_TRUE(output.usable());
+        EXPECT_TRUE(output.stream_started());
+        const auto heard = devices.stream->pump();  // stereo now: the mono sound on both channels
+        const double expected = follows_clock ? 0.2075 : 0.0075;
+        EXPECT_NEAR(heard[0], expected, 1e-6) << follows_clock;
+        EXPECT_NEAR(heard[1], expected, 1e-6) << follows_clock;
+    }
+}
+
+TEST(AudioOutput, NoDeviceAtFirstThenOne) {
+    Devices devices{{{std::nullopt}, {kStereo48, 480}}};
+    AudioOutput output(devices.opener());
+    EXPECT_FALSE(output.usable());
+    EXPECT_EQ(output.mixer(), nullptr);
+    EXPECT_EQ(output.start_voice(timed_voice(true)), 0u);
+    output.set_paused(true);
+    output.follow_device();  // nothing told: no new try
+    EXPECT_EQ(devices.opened, 1u);
+
+    output.device_event(DeviceEvent::Appeared);
+    output.follow_device();
+    ASSERT_TRUE(output.usable());
+    EXPECT_EQ(output.start_voice(timed_voice(true)), 50u);
+    const auto heard = devices.stream->pump();
+    EXPECT_EQ(heard[0], 0.0f);
+}
+
+// The watch is made on the output's own thread and its events are followed
+// there without anyone driving it.
+TEST(AudioOutput, WatchEventsAreFollowedOnTheOutputThread) {
+    struct Watch : DeviceWatch {};
+    Devices devices{{{std::nullopt}, {kStereo48, 480}}};
+    std::mutex lock;
+    std::condition_variable changed;
+    DeviceEvents events;
+    AudioOutput output(devices.opener(), AudioOutput::steady_ns, [&](DeviceEvents e) {
+        std::lock_guard guard(lock);
+        events = std::move(e);
+        changed.notify_all();
+        return std::make_unique<Watch>();
+    });
+    {
+        std::unique_lock guard(lock);
+        changed.wait(guard, [&] { return events != nullptr; });
+    }
+    events(DeviceEvent::Appeared);
+    while (!output.usable()) std::this_thread::yield();  // the thread was woken: no wait for its next look
+    EXPECT_EQ(devices.opened, 2u);
 }

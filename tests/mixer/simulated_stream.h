@@ -4,6 +4,8 @@
 
 #include <cstring>
 #include <functional>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "media/mixer/output_stream.h"
@@ -40,6 +42,9 @@ public:
         return out;
     }
     void advance(std::uint64_t ns) { clock_ += ns; }
+    std::optional<std::string> lost() const override { return lost_reason; }
+
+    std::optional<std::string> lost_reason;  // set when the device goes away
 
     // Runs at each read of the clock, to put another thread's look in there.
     std::function<void()> on_clock;

@@ -26,6 +26,26 @@ Mixer::Mixer(OutputFormat format, std::uint32_t buffer_frames) : format_(format)
         buffer_ns_ = static_cast<std::uint64_t>(std::min(buffer_frames * 1e9 / format.sample_rate, 1e9));
 }
 
+void Mixer::change_format(OutputFormat format, std::uint32_t buffer_frames) {
+    std::lock_guard guard(lock_);
+    format_ = format;
+    if (format.sample_rate != 0 && buffer_frames != 0)
+        buffer_ns_ = static_cast<std::uint64_t>(std::min(buffer_frames * 1e9 / format.sample_rate, 1e9));
+}
+
+void Mixer::rejoin() {
+    std::lock_guard guard(lock_);
+    // A paused mixer reschedules every voice when it resumes.
+    if (paused_) return;
+    for (Voice& v : voices_)
+        if (!v.pending_start) v.pending_start = mixed_until_;
+}
+
+OutputFormat Mixer::format() const {
+    std::lock_guard guard(lock_);
+    return format_;
+}
+
 std::uint64_t Mixer::start_voice(std::uint64_t now_ns, VoiceStart start) {
     const std::size_t frames = start.sound.frames();
     if (frames == 0 || start.sound.sample_rate == 0) return 0;
@@ -165,14 +185,17 @@ void convert_samples(const float* in, std::size_t samples, void* out, SampleForm
 
 void Mixer::mix(void* out, std::size_t samples, std::uint64_t callback_ns, std::uint64_t playback_ns,
                 std::uint64_t monotonic_ns) {
-    const std::uint16_t channels = format_.channels;
-    const std::uint32_t rate = format_.sample_rate;
     const std::uint64_t latency = playback_ns > callback_ns ? playback_ns - callback_ns : 0;
-    const double buffer = channels ? static_cast<double>(samples / channels) * 1e9 / (rate ? rate : 1) : 0.0;
+    SampleFormat sample_format;
     {
         std::lock_guard guard(lock_);
+        const std::uint16_t channels = format_.channels;
+        const std::uint32_t rate = format_.sample_rate;
+        sample_format = format_.sample_format;
+        const double buffer = channels ? static_cast<double>(samples / channels) * 1e9 / (rate ? rate : 1) : 0.0;
         latency_ns_ = std::min<std::uint64_t>(latency, 2'000'000'000);
         buffer_ns_ = static_cast<std::uint64_t>(std::min(buffer, 1e9));
+        mixed_until_ = playback_ns + static_cast<std::uint64_t>(buffer);
         if (scratch_.size() < samples) scratch_.resize(samples);
         std::fill_n(scratch_.begin(), samples, 0.0f);
         if (channels != 0 && samples >= channels && !paused_ && rate != 0) {
@@ -185,7 +208,7 @@ void Mixer::mix(void* out, std::size_t samples, std::uint64_t callback_ns, std::
         else if (!idle_since_) idle_since_ = monotonic_ns;
     }
     // Only this callback touches the scratch buffer, so it converts unlocked.
-    convert_samples(scratch_.data(), samples, out, format_.sample_format);
+    convert_samples(scratch_.data(), samples, out, sample_format);
 }
 
 std::optional<std::uint64_t> Mixer::idle_since() const {
