@@ -91,9 +91,17 @@ private:
         std::size_t pending_edge = 0;
     };
 
+    // What falls due at a deadline; the earliest wins, the first of equals.
+    enum class DeadlineKind : std::uint8_t {
+        HoldEnd,       // a still has been shown for its time
+        MissingEnd,    // a clip ran a second past its length without ending
+        StartTimeout,  // a clip did not start within 10 s
+        Reevaluate,    // a node-time condition can change, or the hop guard lifts
+    };
+
     struct Deadline {
         std::uint64_t at = 0;
-        int kind = 0;
+        DeadlineKind kind = DeadlineKind::HoldEnd;
     };
 
     // The shape of the routes from one node to another, independent of the
