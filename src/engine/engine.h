@@ -16,6 +16,7 @@
 #include "core/result.h"
 #include "engine/commands.h"
 #include "engine/graph.h"
+#include "engine/route_cache.h"
 
 namespace torva::engine {
 
@@ -104,14 +105,6 @@ private:
         DeadlineKind kind = DeadlineKind::HoldEnd;
     };
 
-    // The shape of the routes from one node to another, independent of the
-    // inputs: the best direct transition, or the first hops that reach the
-    // target, best first.
-    struct RouteShape {
-        std::optional<std::size_t> direct;
-        std::vector<std::size_t> first_hops;
-    };
-
     explicit Engine(std::shared_ptr<const Graph> graph);
 
     // Clock (engine_clock.cpp).
@@ -139,7 +132,6 @@ private:
     bool evaluate(Mode mode);
     std::optional<Selection> select() const;
     std::optional<std::size_t> route(std::size_t from, std::size_t to) const;
-    const RouteShape& route_shape(std::size_t from, std::size_t to) const;
     void take(const Selection& selection, bool interrupts_transition);
     void react();
 
@@ -211,8 +203,7 @@ private:
     std::optional<Release> release_;
     std::size_t active_behaviour_values_ = 0;  // non-zero "behavior::" values, kept for "behavior::rest"
 
-    static constexpr std::size_t max_remembered_routes = 1 << 14;
-    mutable std::unordered_map<std::uint64_t, RouteShape> routes_;
+    mutable RouteCache routes_;
 };
 
 // The xorshift64* step: advances the state and gives a double in [0, 1).
