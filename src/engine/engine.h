@@ -16,6 +16,7 @@
 #include "core/result.h"
 #include "engine/commands.h"
 #include "engine/graph.h"
+#include "engine/input_store.h"
 #include "engine/route_cache.h"
 
 namespace torva::engine {
@@ -145,7 +146,6 @@ private:
     // Inputs and conditions (inputs.cpp, conditions.cpp).
     void reset_inputs();
     std::string resolve(const std::string& name) const;
-    void store_value(const std::string& key, const InputValue& value);
     double read(const std::string& key) const;
     bool behaviour_active() const;
     bool condition_holds(const Condition& condition) const;
@@ -197,11 +197,9 @@ private:
     std::vector<EngineEvent> events_;
 
     // Input and action state.
-    std::unordered_map<std::string, InputValue> values_;
-    std::unordered_set<std::string> held_;
+    InputStore inputs_;
     std::vector<Action> actions_;
     std::optional<Release> release_;
-    std::size_t active_behaviour_values_ = 0;  // non-zero "behavior::" values, kept for "behavior::rest"
 
     mutable RouteCache routes_;
 };
