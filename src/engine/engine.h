@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/result.h"
+#include "engine/action_book.h"
 #include "engine/commands.h"
 #include "engine/graph.h"
 #include "engine/input_store.h"
@@ -72,19 +73,6 @@ private:
         std::size_t clip_edge = 0;  // the edge whose clip plays; differs when routed
         bool routed = false;
         bool interrupting = false;
-    };
-
-    struct Claim {
-        enum class Kind : std::uint8_t { None, Node, Loop } kind = Kind::None;
-        std::size_t node = 0;
-        bool bound = false;    // Node claims: made by a routed selection
-        std::size_t edge = 0;  // Loop claims: the loop
-    };
-
-    struct Action {
-        std::string key;
-        bool interrupt = false;
-        Claim claim;
     };
 
     struct Release {
@@ -158,21 +146,9 @@ private:
     double effective_speed(std::size_t edge) const;
 
     // Actions (actions.cpp).
-    Action* find_action(const std::string& key);
-    const Action* find_action(const std::string& key) const;
     void claim_for_node(std::size_t edge, std::size_t node, bool bound);
     void claim_for_loop(std::size_t edge, std::size_t node);
-    void release_bound_except(std::size_t node);
-    void release_all_except(std::size_t node);
-    void release_all();
-    void finish_claimed_for_node(std::size_t node);
-    void finish_claimed_by_node_only(std::size_t node);
-    void finish_claimed_by_loop(std::size_t edge);
-    bool finish_unclaimed();
     void settle();
-    void loop_claims_to_node(std::size_t edge);
-    template <class Pred>
-    bool finish_where(Pred pred);
 
     void emit(EngineEvent event) { events_.push_back(std::move(event)); }
     const Edge& edge(std::size_t i) const { return graph_->edges[i]; }
@@ -198,7 +174,7 @@ private:
 
     // Input and action state.
     InputStore inputs_;
-    std::vector<Action> actions_;
+    ActionBook actions_;
     std::optional<Release> release_;
 
     mutable RouteCache routes_;

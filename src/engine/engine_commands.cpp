@@ -108,7 +108,7 @@ void Engine::on_preview(const Preview& command) {
         emit(Problem{"clipless_cycle", graph_->nodes[*node_]});
         return;
     }
-    finish_claimed_for_node(*node_);
+    actions_.finish_claimed_for_node(*node_, events_);
     pending_.reset();
     start_transition(it->second);
 }

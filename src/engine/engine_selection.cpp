@@ -81,14 +81,14 @@ std::optional<std::size_t> Engine::route(std::size_t from, std::size_t to) const
 
 void Engine::take(const Selection& s, bool interrupts_transition) {
     const std::size_t target = edge(s.edge).target;
-    finish_claimed_for_node(*node_);
+    actions_.finish_claimed_for_node(*node_, events_);
     if (interrupts_transition)
-        release_all_except(target);
+        actions_.release_all_except(target);
     else
-        release_bound_except(target);
+        actions_.release_bound_except(target);
     claim_for_node(s.edge, target, s.routed);
     pending_.reset();
-    finish_unclaimed();
+    actions_.finish_unclaimed(events_);
     if (s.interrupting && edge(s.edge).is_any_state()) {
         enter(target);
         return;
@@ -107,7 +107,7 @@ void Engine::react() {
             for (const Condition& c : *g) active = active || key_active(c.key);
         if (!active) return;
         if (clip_->kind == ClipKind::Clip && clip_->edge == e) return;
-        if (clip_->kind == ClipKind::Clip) finish_claimed_by_loop(clip_->edge);
+        if (clip_->kind == ClipKind::Clip) actions_.finish_claimed_by_loop(clip_->edge, events_);
         claim_for_loop(e, *node_);
         play_loop(e, true);
         return;

@@ -48,12 +48,7 @@ void Engine::on_set_input(const SetInput& command) {
             act(key, command.interrupt);
             return;
         }
-        for (auto it = actions_.begin(); it != actions_.end(); ++it) {
-            if (it->key == key) {
-                actions_.erase(it);
-                break;
-            }
-        }
+        actions_.remove(key);
         evaluate(Mode::Input);
         return;
     }
@@ -73,36 +68,28 @@ void Engine::on_set_input(const SetInput& command) {
 }
 
 void Engine::act(const std::string& key, bool interrupt) {
-    if (Action* existing = find_action(key)) {
-        if (interrupt && !existing->interrupt) {
-            existing->interrupt = true;
-            evaluate(Mode::Input);
-        }
-        return;
-    }
-    actions_.push_back(Action{key, interrupt, {}});
-    evaluate(Mode::Input);
+    if (actions_.add(key, interrupt)) evaluate(Mode::Input);
 }
 
 double Engine::read(const std::string& key) const {
     if (key == "node::nodeTime") return static_cast<double>(now_ms_ - node_entered_ms_);
     if (key == "node::loopCount") return static_cast<double>(loop_count_);
     if (key == "behavior::rest") return behaviour_active() ? 0.0 : 1.0;
-    if (find_action(key)) return 1.0;
+    if (actions_.find(key)) return 1.0;
     if (const InputValue* value = inputs_.find(key)) return as_number(*value);
     return 0.0;
 }
 
 bool Engine::behaviour_active() const {
     if (inputs_.behaviour_busy()) return true;
-    for (const Action& a : actions_)
+    for (const ActionBook::Action& a : actions_.actions())
         if (counts_against_rest(a.key)) return true;
     return false;
 }
 
 bool Engine::key_active(const std::string& key) const {
     if (inputs_.held(key)) return true;
-    const Action* a = find_action(key);
+    const ActionBook::Action* a = actions_.find(key);
     return a && a->interrupt;
 }
 
