@@ -75,6 +75,21 @@ class App(unittest.TestCase):
         self.assertIsNone(self.s.read_data("settings.json"), "a second start must not touch the settings")
         self.assertIsNone(holder.poll())
 
+    def test_unreadable_settings_are_kept_beside(self):
+        os.makedirs(self.s.data_folder(), exist_ok=True)
+        for text in ('{"sound": false, "position": {"monitor": "m", "x": 1}}', '{"sound": tru'):
+            with self.subTest(text=text):
+                with open(self.s.data_file("settings.json"), "w", encoding="utf-8") as f:
+                    f.write(text)
+                self.start_running()
+                self.assertEqual(self.s.run(["--quit-running"]), 0)
+                self.s.wait_for(lambda: not self.s.program_pids(), what="the program to end")
+                self.assertIn("[app] settings: settings.json is unreadable (", self.s.read_data("debug.log"))
+                self.assertIn("); kept as settings.json.unreadable", self.s.read_data("debug.log"))
+                self.assertEqual(self.s.read_data("settings.json.unreadable"), text)
+                self.assertTrue(self.s.read_data("settings.json").startswith('{\n  "introPlayed": false,'))
+                os.unlink(self.s.data_file("debug.log"))
+
     def test_quit_running(self):
         for argument, reason in ((None, "reinstall"), ("uninstall", "uninstall")):
             with self.subTest(reason=reason):
