@@ -1,5 +1,6 @@
 // Any text must give a character or a message, and settings or the defaults;
 // never a crash. Settings that parse must survive a write and a read.
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -15,9 +16,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const torva::Settings settings = torva::parse_settings(text);
     const torva::Settings again = torva::parse_settings(torva::format_settings(settings));
-    // A non-finite position is written as null and reads back as defaults.
-    const bool finite = !settings.position || (settings.position->x == settings.position->x &&
-                                               settings.position->y == settings.position->y);
-    if (finite && !(again == settings)) std::abort();
+    // A position with a non-finite number is left out of the file.
+    torva::Settings expected = settings;
+    if (expected.position && !(std::isfinite(expected.position->x) && std::isfinite(expected.position->y)))
+        expected.position.reset();
+    if (!(again == expected)) std::abort();
     return 0;
 }

@@ -3,106 +3,68 @@
 #include <array>
 #include <cmath>
 
-#include "core/json.h"
+#include "core/json_record.h"
 #include "core/text.h"
 
 namespace torva {
 namespace {
 
+using json::MemberReader;
+using json::Problem;
 using json::Value;
 
 constexpr const char* kBuildMismatch = "data did not match any variant of untagged enum Build";
 
-Result<std::uint64_t> read_build(const Value& v) {
-    if (v.is_number()) {
-        if (const auto n = v.as_u64()) return *n;
-    } else if (v.is_string()) {
-        if (const auto n = parse_u64(v.text)) return *n;
-    }
-    return fail(kBuildMismatch);
+MemberReader build_into(std::uint64_t& out) {
+    return [&out](const Value& v) -> Problem {
+        std::optional<std::uint64_t> n;
+        if (v.is_number()) n = v.as_u64();
+        else if (v.is_string()) n = parse_u64(v.text);
+        if (!n) return json::Error{kBuildMismatch, json::where(v)};
+        out = *n;
+        return std::nullopt;
+    };
 }
 
-Result<std::string> read_text(const Value& v) {
-    if (!v.is_string()) return fail(json::invalid_type(v, "a string"));
-    return v.text;
+MemberReader idle_into(std::optional<IdleInterval>& out) {
+    return [&out](const Value& v) -> Problem {
+        if (v.is_null()) return std::nullopt;
+        if (!v.is_array()) return json::type_error(v, "a sequence");
+        std::array<double, 2> pair{};
+        for (std::size_t i = 0; i < v.items.size(); ++i) {
+            double n = 0.0;
+            if (Problem p = json::number_into(n)(v.items[i])) return p;
+            if (i < pair.size()) pair[i] = n;
+        }
+        if (v.items.size() != 2) return std::nullopt;
+        const double lo = pair[0];
+        const double hi = (pair[1] < lo || std::isnan(pair[1])) ? lo : pair[1];
+        out = IdleInterval{lo, hi};
+        return std::nullopt;
+    };
 }
-
-Result<std::optional<std::string>> read_optional_text(const Value& v) {
-    if (v.is_null()) return std::optional<std::string>();
-    auto text = read_text(v);
-    if (!text) return fail(text.error());
-    return std::optional<std::string>(std::move(text.value()));
-}
-
-Result<double> read_number(const Value& v) {
-    if (!v.is_number()) return fail(json::invalid_type(v, "f64"));
-    return v.as_double();
-}
-
-Result<std::optional<IdleInterval>> read_idle(const Value& v) {
-    if (v.is_null()) return std::optional<IdleInterval>();
-    if (!v.is_array()) return fail(json::invalid_type(v, "a sequence"));
-    std::array<double, 2> pair{};
-    for (std::size_t i = 0; i < v.items.size(); ++i) {
-        auto n = read_number(v.items[i]);
-        if (!n) return fail(n.error());
-        if (i < pair.size()) pair[i] = *n;
-    }
-    if (v.items.size() != 2) return std::optional<IdleInterval>();
-    const double lo = pair[0];
-    const double hi = (pair[1] < lo || std::isnan(pair[1])) ? lo : pair[1];
-    return std::optional<IdleInterval>(IdleInterval{lo, hi});
-}
-
-// Keys in the order the record declares them; a missing required key is
-// reported in this order.
-enum Key { kName, kBundleId, kVersion, kBuild, kCanvasId, kSize, kAppKey, kPronoun, kIdle, kFirstCarry, kIntro, kKeyCount };
-constexpr std::array<const char*, kKeyCount> kKeys = {
-    "name", "bundleId", "version", "build", "canvasId", "size",
-    "appKey", "pronoun", "idleEverySeconds", "firstCarry", "intro"};
-constexpr int kRequiredCount = kSize + 1;
 
 }  // namespace
 
+// The user sees these messages in a message box: they name the member but
+// not the line and column.
 Result<Character> parse_character(std::string_view text) {
     auto parsed = json::parse(text);
     if (!parsed) return fail(parsed.error().located());
-    const Value& root = parsed.value();
-    if (!root.is_object()) return fail(json::invalid_type(root, "struct Character"));
-
     Character c;
-    std::array<bool, kKeyCount> seen{};
-    for (const json::Member& m : root.members) {
-        int key = 0;
-        while (key < kKeyCount && m.key != kKeys[static_cast<std::size_t>(key)]) ++key;
-        if (key == kKeyCount) continue;  // further members are allowed and ignored
-        if (seen[static_cast<std::size_t>(key)]) return fail(std::string("duplicate field `") + m.key + "`");
-        seen[static_cast<std::size_t>(key)] = true;
-
-        const Value& v = m.value;
-        std::string error;
-        const auto take = [&error](auto result, auto& into) {
-            if (result) into = std::move(result.value());
-            else error = result.error();
-        };
-        switch (key) {
-            case kName: take(read_text(v), c.name); break;
-            case kBundleId: take(read_text(v), c.bundle_id); break;
-            case kVersion: take(read_text(v), c.version); break;
-            case kBuild: take(read_build(v), c.build); break;
-            case kCanvasId: take(read_text(v), c.canvas_id); break;
-            case kSize: take(read_number(v), c.size); break;
-            case kAppKey: take(read_optional_text(v), c.app_key); break;
-            case kPronoun: take(read_optional_text(v), c.pronoun); break;
-            case kIdle: take(read_idle(v), c.idle_every); break;
-            case kFirstCarry: take(read_optional_text(v), c.first_carry); break;
-            case kIntro: take(read_optional_text(v), c.intro); break;
-        }
-        if (!error.empty()) return fail(error);
-    }
-    for (int key = 0; key < kRequiredCount; ++key)
-        if (!seen[static_cast<std::size_t>(key)])
-            return fail(std::string("missing field `") + kKeys[static_cast<std::size_t>(key)] + "`");
+    const Problem problem = json::read_record(parsed.value(), "struct Character",
+                                              {{"name", true, json::text_into(c.name)},
+                                               {"bundleId", true, json::text_into(c.bundle_id)},
+                                               {"version", true, json::text_into(c.version)},
+                                               {"build", true, build_into(c.build)},
+                                               {"canvasId", true, json::text_into(c.canvas_id)},
+                                               {"size", true, json::number_into(c.size)},
+                                               {"appKey", false, json::optional_text_into(c.app_key)},
+                                               {"pronoun", false, json::optional_text_into(c.pronoun)},
+                                               {"idleEverySeconds", false, idle_into(c.idle_every)},
+                                               {"firstCarry", false, json::optional_text_into(c.first_carry)},
+                                               {"intro", false, json::optional_text_into(c.intro)}});
+    if (problem) return fail(problem->message);
     return c;
 }
 

@@ -50,18 +50,28 @@ bool is_blank(std::string_view text) {
     return text.find_first_not_of(" \t\r\n") == std::string_view::npos;
 }
 
-bool is_below(const std::string& executable, std::string folder) {
+std::string without_trailing_separators(std::string folder) {
     while (!folder.empty() && folder.back() == '\\') folder.pop_back();
+    return folder;
+}
+
+bool is_below(const std::string& executable, std::string folder) {
+    folder = without_trailing_separators(std::move(folder));
     if (folder.empty()) return false;
     folder += '\\';
     return executable.starts_with(folder);
+}
+
+// A base folder may end in a separator ("C:\Users\Ann\AppData\Local\").
+std::string programs_folder(std::string_view base_folder) {
+    return without_trailing_separators(normalised_path(base_folder)) + "\\programs";
 }
 
 }  // namespace
 
 bool is_installed_location(std::string_view executable, std::string_view base_folder, const Environment& env) {
     const std::string exe = normalised_path(executable);
-    if (is_below(exe, normalised_path(std::string(base_folder) + "\\Programs"))) return true;
+    if (is_below(exe, programs_folder(base_folder))) return true;
     for (const char* name : {"ProgramFiles", "ProgramW6432", "ProgramFiles(x86)"}) {
         const std::string* folder = env.get(name);
         if (folder != nullptr && !is_blank(*folder) && is_below(exe, normalised_path(*folder))) return true;

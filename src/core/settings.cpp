@@ -1,80 +1,33 @@
 #include "core/settings.h"
 
+#include <cmath>
 #include <fstream>
 #include <iterator>
 
 #include "core/atomic_write.h"
 #include "core/json.h"
+#include "core/json_record.h"
 #include "core/os.h"
 
 namespace torva {
 namespace {
 
+using json::MemberReader;
+using json::Problem;
 using json::Value;
 
-// Reads one member into `into`; false on a wrong type or a repeated key.
-bool take_bool(const Value& v, bool& into) {
-    if (!v.is_bool()) return false;
-    into = v.boolean;
-    return true;
-}
-
-bool take_optional_bool(const Value& v, std::optional<bool>& into) {
-    if (v.is_null()) return true;
-    if (!v.is_bool()) return false;
-    into = v.boolean;
-    return true;
-}
-
-bool take_optional_text(const Value& v, std::optional<std::string>& into) {
-    if (v.is_null()) return true;
-    if (!v.is_string()) return false;
-    into = v.text;
-    return true;
-}
-
-bool has_repeated_key(const Value& object) {
-    for (std::size_t i = 0; i < object.members.size(); ++i)
-        for (std::size_t j = 0; j < i; ++j)
-            if (object.members[i].key == object.members[j].key) return true;
-    return false;
-}
-
-bool take_position(const Value& v, std::optional<SavedPosition>& into) {
-    if (v.is_null()) return true;
-    if (!v.is_object() || has_repeated_key(v)) return false;
-    const Value* monitor = v.find("monitor");
-    const Value* x = v.find("x");
-    const Value* y = v.find("y");
-    if (!monitor || !monitor->is_string() || !x || !x->is_number() || !y || !y->is_number()) return false;
-    into = SavedPosition{monitor->text, x->as_double(), y->as_double()};
-    return true;
-}
-
-bool read_settings(const Value& root, Settings& s) {
-    if (!root.is_object()) return false;
-    // Only the program's own keys must be unique; unknown keys are skipped.
-    static constexpr const char* known[] = {"sound", "introPlayed", "firstCarryPlayed", "openAtLoginDefaulted",
-                                            "position", "analyticsDeviceID", "analyticsVersion"};
-    for (std::size_t i = 0; i < root.members.size(); ++i) {
-        const json::Member& m = root.members[i];
-        bool listed = false;
-        for (const char* k : known) listed = listed || m.key == k;
-        if (!listed) continue;
-        for (std::size_t j = 0; j < i; ++j)
-            if (root.members[j].key == m.key) return false;
-        const Value& v = m.value;
-        bool ok = true;
-        if (m.key == "sound") ok = take_optional_bool(v, s.sound);
-        else if (m.key == "introPlayed") ok = take_bool(v, s.intro_played);
-        else if (m.key == "firstCarryPlayed") ok = take_bool(v, s.first_carry_played);
-        else if (m.key == "openAtLoginDefaulted") ok = take_bool(v, s.open_at_login_defaulted);
-        else if (m.key == "position") ok = take_position(v, s.position);
-        else if (m.key == "analyticsDeviceID") ok = take_optional_text(v, s.analytics_device_id);
-        else ok = take_optional_text(v, s.analytics_version);
-        if (!ok) return false;
-    }
-    return true;
+MemberReader position_into(std::optional<SavedPosition>& out) {
+    return [&out](const Value& v) -> Problem {
+        if (v.is_null()) return std::nullopt;
+        SavedPosition p;
+        if (Problem problem = json::read_record(v, "struct SavedPosition",
+                                                {{"monitor", true, json::text_into(p.monitor)},
+                                                 {"x", true, json::number_into(p.x)},
+                                                 {"y", true, json::number_into(p.y)}}))
+            return problem;
+        out = std::move(p);
+        return std::nullopt;
+    };
 }
 
 void member(std::string& out, bool& first, std::string_view key, std::string_view value_text) {
@@ -95,19 +48,52 @@ const char* boolean(bool b) { return b ? "true" : "false"; }
 
 }  // namespace
 
-Settings parse_settings(std::string_view text) {
+Result<Settings> read_settings_text(std::string_view text) {
     const auto parsed = json::parse(text);
+    if (!parsed) return fail(parsed.error().located());
+    // Only the program's own keys must be unique; unknown keys are skipped.
     Settings s;
-    if (!parsed || !read_settings(parsed.value(), s)) return Settings{};
+    if (Problem problem = json::read_record(
+            parsed.value(), "struct Settings",
+            {{"sound", false, json::optional_bool_into(s.sound)},
+             {"introPlayed", false, json::bool_into(s.intro_played)},
+             {"firstCarryPlayed", false, json::bool_into(s.first_carry_played)},
+             {"openAtLoginDefaulted", false, json::bool_into(s.open_at_login_defaulted)},
+             {"position", false, position_into(s.position)},
+             {"analyticsDeviceID", false, json::optional_text_into(s.analytics_device_id)},
+             {"analyticsVersion", false, json::optional_text_into(s.analytics_version)}}))
+        return fail(problem->located());
     return s;
 }
 
-Settings load_settings(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return Settings{};
-    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad()) return Settings{};
-    return parse_settings(text);
+Settings parse_settings(std::string_view text) {
+    auto read = read_settings_text(text);
+    return read ? std::move(read.value()) : Settings{};
+}
+
+LoadedSettings load_settings(const std::filesystem::path& path) {
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec) && !ec) return {};
+    std::string problem;
+    {
+        std::ifstream in(path, std::ios::binary);
+        std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        if (!in.is_open() || in.bad()) {
+            problem = "cannot be read";
+        } else {
+            auto read = read_settings_text(text);
+            if (read) return {std::move(read.value()), {}};
+            problem = read.error();
+        }
+    }
+    // The next save writes the defaults over the file: a copy of what the
+    // user had stays beside it for someone to look at or mend.
+    std::filesystem::path kept = path;
+    kept += ".unreadable";
+    const auto moved = replace_with_retries(path, kept);
+    std::string note = path.filename().string() + " is unreadable (" + problem + "); ";
+    note += moved ? "kept as " + kept.filename().string() : "cannot keep it: " + moved.error();
+    return {Settings{}, std::move(note)};
 }
 
 std::string format_settings(const Settings& s) {
@@ -117,7 +103,9 @@ std::string format_settings(const Settings& s) {
     member(out, first, "introPlayed", boolean(s.intro_played));
     member(out, first, "firstCarryPlayed", boolean(s.first_carry_played));
     member(out, first, "openAtLoginDefaulted", boolean(s.open_at_login_defaulted));
-    if (s.position) {
+    // A non-finite number has no JSON form; a null there would make the whole
+    // file read back as defaults, so such a position is not kept.
+    if (s.position && std::isfinite(s.position->x) && std::isfinite(s.position->y)) {
         std::string position = "{\n    \"monitor\": " + json_text(s.position->monitor) +
                                ",\n    \"x\": " + json::format_double(s.position->x) +
                                ",\n    \"y\": " + json::format_double(s.position->y) + "\n  }";

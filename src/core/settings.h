@@ -33,13 +33,26 @@ struct Settings {
     bool operator==(const Settings&) const = default;
 };
 
-// Any failure (missing, unreadable, not JSON, a wrong type, a `position`
-// without one of its keys) gives the defaults of every field.
+// The settings of a text, or why it is not a settings file (not JSON, a
+// wrong type, a `position` without one of its keys), with the place.
+Result<Settings> read_settings_text(std::string_view text);
+// Any failure gives the defaults of every field.
 Settings parse_settings(std::string_view text);
-Settings load_settings(const std::filesystem::path& path);
+
+struct LoadedSettings {
+    Settings settings;
+    // Set when a file was there but could not be used: why, and where the
+    // file was kept ("settings.json.unreadable" beside it, replacing an
+    // older one). The settings are then the defaults.
+    std::optional<std::string> problem;
+};
+
+// A missing file gives the defaults and no problem.
+LoadedSettings load_settings(const std::filesystem::path& path);
 
 // The file's exact text: two-space indentation, members in their fixed order,
-// absent optionals left out, no line break at the end.
+// absent optionals left out, a position with a non-finite number left out,
+// no line break at the end.
 std::string format_settings(const Settings& settings);
 
 // Writes "<name>.json.tmp" beside the file, flushed to the disk, then renames

@@ -14,8 +14,11 @@
 #include <vector>
 
 #include "core/result.h"
+#include "engine/action_book.h"
 #include "engine/commands.h"
 #include "engine/graph.h"
+#include "engine/input_store.h"
+#include "engine/route_cache.h"
 
 namespace torva::engine {
 
@@ -72,36 +75,23 @@ private:
         bool interrupting = false;
     };
 
-    struct Claim {
-        enum class Kind : std::uint8_t { None, Node, Loop } kind = Kind::None;
-        std::size_t node = 0;
-        bool bound = false;    // Node claims: made by a routed selection
-        std::size_t edge = 0;  // Loop claims: the loop
-    };
-
-    struct Action {
-        std::string key;
-        bool interrupt = false;
-        Claim claim;
-    };
-
     struct Release {
         std::string key;
         bool had_pending = false;
         std::size_t pending_edge = 0;
     };
 
-    struct Deadline {
-        std::uint64_t at = 0;
-        int kind = 0;
+    // What falls due at a deadline; the earliest wins, the first of equals.
+    enum class DeadlineKind : std::uint8_t {
+        HoldEnd,       // a still has been shown for its time
+        MissingEnd,    // a clip ran a second past its length without ending
+        StartTimeout,  // a clip did not start within 10 s
+        Reevaluate,    // a node-time condition can change, or the hop guard lifts
     };
 
-    // The shape of the routes from one node to another, independent of the
-    // inputs: the best direct transition, or the first hops that reach the
-    // target, best first.
-    struct RouteShape {
-        std::optional<std::size_t> direct;
-        std::vector<std::size_t> first_hops;
+    struct Deadline {
+        std::uint64_t at = 0;
+        DeadlineKind kind = DeadlineKind::HoldEnd;
     };
 
     explicit Engine(std::shared_ptr<const Graph> graph);
@@ -131,7 +121,6 @@ private:
     bool evaluate(Mode mode);
     std::optional<Selection> select() const;
     std::optional<std::size_t> route(std::size_t from, std::size_t to) const;
-    const RouteShape& route_shape(std::size_t from, std::size_t to) const;
     void take(const Selection& selection, bool interrupts_transition);
     void react();
 
@@ -145,7 +134,6 @@ private:
     // Inputs and conditions (inputs.cpp, conditions.cpp).
     void reset_inputs();
     std::string resolve(const std::string& name) const;
-    void store_value(const std::string& key, const InputValue& value);
     double read(const std::string& key) const;
     bool behaviour_active() const;
     bool condition_holds(const Condition& condition) const;
@@ -158,21 +146,9 @@ private:
     double effective_speed(std::size_t edge) const;
 
     // Actions (actions.cpp).
-    Action* find_action(const std::string& key);
-    const Action* find_action(const std::string& key) const;
     void claim_for_node(std::size_t edge, std::size_t node, bool bound);
     void claim_for_loop(std::size_t edge, std::size_t node);
-    void release_bound_except(std::size_t node);
-    void release_all_except(std::size_t node);
-    void release_all();
-    void finish_claimed_for_node(std::size_t node);
-    void finish_claimed_by_node_only(std::size_t node);
-    void finish_claimed_by_loop(std::size_t edge);
-    bool finish_unclaimed();
     void settle();
-    void loop_claims_to_node(std::size_t edge);
-    template <class Pred>
-    bool finish_where(Pred pred);
 
     void emit(EngineEvent event) { events_.push_back(std::move(event)); }
     const Edge& edge(std::size_t i) const { return graph_->edges[i]; }
@@ -197,14 +173,11 @@ private:
     std::vector<EngineEvent> events_;
 
     // Input and action state.
-    std::unordered_map<std::string, InputValue> values_;
-    std::unordered_set<std::string> held_;
-    std::vector<Action> actions_;
+    InputStore inputs_;
+    ActionBook actions_;
     std::optional<Release> release_;
-    std::size_t active_behaviour_values_ = 0;  // non-zero "behavior::" values, kept for "behavior::rest"
 
-    static constexpr std::size_t max_remembered_routes = 1 << 14;
-    mutable std::unordered_map<std::uint64_t, RouteShape> routes_;
+    mutable RouteCache routes_;
 };
 
 // The xorshift64* step: advances the state and gives a double in [0, 1).

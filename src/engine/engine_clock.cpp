@@ -12,18 +12,18 @@ bool Engine::hop_guard() const noexcept { return hops_ > 32 && now_ms_ - hop_win
 
 std::optional<Engine::Deadline> Engine::earliest_deadline() const {
     std::optional<Deadline> best;
-    const auto consider = [&best](std::optional<std::uint64_t> at, int kind) {
+    const auto consider = [&best](std::optional<std::uint64_t> at, DeadlineKind kind) {
         if (at && (!best || *at < best->at)) best = Deadline{*at, kind};
     };
     if (!clip_) return best;
     const ClipRecord& c = *clip_;
     if (c.kind == ClipKind::Hold) {
-        consider(add_checked(c.start_ms, c.length_ms), 0);
+        consider(add_checked(c.start_ms, c.length_ms), DeadlineKind::HoldEnd);
     } else if (c.started) {
         const auto end = add_checked(c.start_ms, c.length_ms);
-        consider(end ? add_checked(*end, 1000) : std::nullopt, 1);
+        consider(end ? add_checked(*end, 1000) : std::nullopt, DeadlineKind::MissingEnd);
     } else {
-        consider(add_checked(c.start_ms, 10000), 2);
+        consider(add_checked(c.start_ms, 10000), DeadlineKind::StartTimeout);
     }
     if (c.mode != ClipMode::Transition && node_) {
         const std::uint64_t elapsed = now_ms_ - node_entered_ms_;
@@ -31,9 +31,9 @@ std::optional<Engine::Deadline> Engine::earliest_deadline() const {
             const auto next = std::upper_bound(offsets->begin(), offsets->end(), elapsed);
             if (next == offsets->end()) continue;
             const std::uint64_t at = add_saturating(node_entered_ms_, *next);
-            if (at > now_ms_) consider(at, 3);
+            if (at > now_ms_) consider(at, DeadlineKind::Reevaluate);
         }
-        if (hop_guard()) consider(add_checked(hop_window_ms_, 1000), 3);
+        if (hop_guard()) consider(add_checked(hop_window_ms_, 1000), DeadlineKind::Reevaluate);
     }
     return best;
 }
@@ -50,20 +50,20 @@ void Engine::advance(std::uint64_t to, bool including) {
 
 void Engine::act_on(const Deadline& deadline) {
     switch (deadline.kind) {
-        case 0:
+        case DeadlineKind::HoldEnd:
             clip_end();
             break;
-        case 1:
+        case DeadlineKind::MissingEnd:
             emit(Problem{"missing_end", edge(clip_->edge).id});
             clip_end();
             break;
-        case 2: {
+        case DeadlineKind::StartTimeout: {
             const std::size_t e = clip_->edge;
             failed_[e] = true;
             clip_failure(e, "clip_timeout");
             break;
         }
-        default:
+        case DeadlineKind::Reevaluate:
             evaluate(Mode::Input);
             break;
     }

@@ -108,7 +108,7 @@ void Engine::on_preview(const Preview& command) {
         emit(Problem{"clipless_cycle", graph_->nodes[*node_]});
         return;
     }
-    finish_claimed_for_node(*node_);
+    actions_.finish_claimed_for_node(*node_, events_);
     pending_.reset();
     start_transition(it->second);
 }
@@ -128,15 +128,11 @@ std::optional<std::string> Engine::next_clip() const {
 }
 
 const char* event_name(const EngineEvent& event) noexcept {
-    static constexpr const char* names[] = {"PlayClip",    "Hold",     "Preload",    "PlaySound", "StopSounds",
-                                            "NodeEntered", "StopClip", "ActionDone", "Problem"};
-    return names[event.index()];
+    return std::visit([](const auto& e) { return std::decay_t<decltype(e)>::type_name; }, event);
 }
 
 const char* command_name(const EngineCommand& command) noexcept {
-    static constexpr const char* names[] = {"SetInput",   "Act",        "Reset", "Start", "Tick",
-                                            "ClipStarted", "ClipEnded", "ClipFailed", "Pose", "Preview"};
-    return names[command.index()];
+    return std::visit([](const auto& c) { return std::decay_t<decltype(c)>::type_name; }, command);
 }
 
 }  // namespace torva::engine

@@ -25,7 +25,7 @@ void Engine::enter(std::size_t node) {
     } else if (evaluate(Mode::Arrival)) {
         return;
     }
-    release_bound_except(node);
+    actions_.release_bound_except(node);
     settle();
     const auto loop = choose_loop(std::nullopt);
     if (loop)
@@ -129,7 +129,7 @@ void Engine::play_hold(std::uint64_t length_ms) {
 }
 
 bool Engine::loop_fallback(std::size_t failed_edge) {
-    loop_claims_to_node(failed_edge);
+    actions_.loop_claims_to_node(failed_edge);
     if (previous_loop_ && !failed_[*previous_loop_]) {
         play_loop(*previous_loop_, false);
         return false;
@@ -174,11 +174,11 @@ void Engine::clip_end() {
         completed = ended.edge;
     }
     if (evaluate(Mode::End)) return;
-    finish_claimed_by_node_only(*node_);
-    if (completed) finish_claimed_by_loop(*completed);
+    actions_.finish_claimed_by_node_only(*node_, events_);
+    if (completed) actions_.finish_claimed_by_loop(*completed, events_);
     if (evaluate(Mode::End)) return;
     const auto next = choose_loop(completed);
-    if (finish_unclaimed() && evaluate(Mode::End)) return;
+    if (actions_.finish_unclaimed(events_) && evaluate(Mode::End)) return;
     if (next)
         play_loop(*next, true);
     else
@@ -197,8 +197,8 @@ void Engine::clip_failure(std::size_t e, const char* code) {
 }
 
 void Engine::restart() {
-    if (node_) finish_claimed_for_node(*node_);
-    release_all();
+    if (node_) actions_.finish_claimed_for_node(*node_, events_);
+    actions_.release_all();
     for (const std::size_t a : graph_->conditional_any_state) {
         if (edge_holds(a)) {
             claim_for_node(a, edge(a).target, false);

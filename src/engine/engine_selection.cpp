@@ -70,7 +70,7 @@ std::optional<Engine::Selection> Engine::select() const {
 }
 
 std::optional<std::size_t> Engine::route(std::size_t from, std::size_t to) const {
-    const RouteShape& shape = route_shape(from, to);
+    const RouteShape& shape = routes_.shape(*graph_, from, to);
     if (shape.direct) return shape.direct;
     // Among the first hops that lead there, prefer one that may fire now.
     for (const std::size_t e : shape.first_hops)
@@ -79,69 +79,16 @@ std::optional<std::size_t> Engine::route(std::size_t from, std::size_t to) const
     return std::nullopt;
 }
 
-const Engine::RouteShape& Engine::route_shape(std::size_t from, std::size_t to) const {
-    const Graph& g = *graph_;
-    const std::uint64_t memo_key = static_cast<std::uint64_t>(from) * g.nodes.size() + to;
-    if (const auto it = routes_.find(memo_key); it != routes_.end()) return it->second;
-
-    RouteShape shape;
-    const auto& leaving = g.links[from].clip_transitions;
-    std::vector<std::size_t> direct;
-    for (const std::size_t e : leaving)
-        if (edge(e).target == to) direct.push_back(e);
-    if (!direct.empty()) {
-        shape.direct = *std::min_element(direct.begin(), direct.end(), [this](std::size_t a, std::size_t b) {
-            const Edge& x = edge(a);
-            const Edge& y = edge(b);
-            if (x.priority != y.priority) return x.priority > y.priority;
-            if (x.nominal_ms != y.nominal_ms) return x.nominal_ms < y.nominal_ms;
-            return x.id < y.id;
-        });
-    } else if (from != to) {
-        // One search backwards from the target, never through the start,
-        // gives every first hop its number of further hops.
-        constexpr std::uint32_t unreached = UINT32_MAX;
-        std::vector<std::uint32_t> hops_to(g.nodes.size(), unreached);
-        std::vector<std::size_t> queue{to};
-        hops_to[to] = 0;
-        for (std::size_t head = 0; head < queue.size(); ++head) {
-            const std::size_t node = queue[head];
-            for (const std::size_t f : g.links[node].clip_arrivals) {
-                const std::size_t before = *edge(f).source;
-                if (before == from || hops_to[before] != unreached) continue;
-                hops_to[before] = hops_to[node] + 1;
-                queue.push_back(before);
-            }
-        }
-        std::vector<std::pair<std::size_t, std::uint32_t>> kept;  // first hop, further hops
-        for (const std::size_t e : leaving)
-            if (hops_to[edge(e).target] != unreached) kept.emplace_back(e, hops_to[edge(e).target]);
-        std::sort(kept.begin(), kept.end(), [this](const auto& a, const auto& b) {
-            const Edge& x = edge(a.first);
-            const Edge& y = edge(b.first);
-            if (x.priority != y.priority) return x.priority > y.priority;
-            if (a.second != b.second) return a.second < b.second;
-            if (x.nominal_ms != y.nominal_ms) return x.nominal_ms < y.nominal_ms;
-            return x.id < y.id;
-        });
-        for (const auto& [e, hops] : kept) shape.first_hops.push_back(e);
-    }
-    // The shapes are a cache: bounded, so that a long run over a large graph
-    // cannot make it grow without end.
-    if (routes_.size() >= max_remembered_routes) routes_.clear();
-    return routes_.emplace(memo_key, std::move(shape)).first->second;
-}
-
 void Engine::take(const Selection& s, bool interrupts_transition) {
     const std::size_t target = edge(s.edge).target;
-    finish_claimed_for_node(*node_);
+    actions_.finish_claimed_for_node(*node_, events_);
     if (interrupts_transition)
-        release_all_except(target);
+        actions_.release_all_except(target);
     else
-        release_bound_except(target);
+        actions_.release_bound_except(target);
     claim_for_node(s.edge, target, s.routed);
     pending_.reset();
-    finish_unclaimed();
+    actions_.finish_unclaimed(events_);
     if (s.interrupting && edge(s.edge).is_any_state()) {
         enter(target);
         return;
@@ -160,7 +107,7 @@ void Engine::react() {
             for (const Condition& c : *g) active = active || key_active(c.key);
         if (!active) return;
         if (clip_->kind == ClipKind::Clip && clip_->edge == e) return;
-        if (clip_->kind == ClipKind::Clip) finish_claimed_by_loop(clip_->edge);
+        if (clip_->kind == ClipKind::Clip) actions_.finish_claimed_by_loop(clip_->edge, events_);
         claim_for_loop(e, *node_);
         play_loop(e, true);
         return;

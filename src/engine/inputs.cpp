@@ -12,30 +12,10 @@ constexpr std::array<std::string_view, 13> behaviour_names = {
     "pointerHover", "heldContact", "heldShake",   "falling", "ambient",   "rhythm",
 };
 
-bool starts_with(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
-
-// Keys the engine computes itself; the outside may read them but never set them.
-bool is_computed(std::string_view key) { return starts_with(key, "node::") || key == "behavior::rest"; }
-
-// Keys whose non-zero value makes the character busy rather than at rest.
-bool counts_against_rest(std::string_view key) { return starts_with(key, "behavior::") && key != "behavior::rest"; }
-
-bool same_value(const InputValue& a, const InputValue& b) {
-    if (a.index() != b.index()) return false;
-    if (const bool* x = std::get_if<bool>(&a)) return *x == std::get<bool>(b);
-    return std::get<double>(a) == std::get<double>(b);
-}
-
 }  // namespace
 
 void Engine::reset_inputs() {
-    values_.clear();
-    active_behaviour_values_ = 0;
-    for (const auto& [name, declared] : graph_->inputs) {
-        if (declared.type == "trigger" || is_computed(name)) continue;
-        store_value(name, declared.value);
-    }
-    held_.clear();
+    inputs_.reset(*graph_);
     actions_.clear();
     release_.reset();
 }
@@ -50,15 +30,6 @@ std::string Engine::resolve(const std::string& name) const {
     return "action::" + name;
 }
 
-void Engine::store_value(const std::string& key, const InputValue& value) {
-    auto [it, inserted] = values_.try_emplace(key, value);
-    if (counts_against_rest(key)) {
-        if (!inserted && !is_zero(it->second)) --active_behaviour_values_;
-        if (!is_zero(value)) ++active_behaviour_values_;
-    }
-    it->second = value;
-}
-
 void Engine::on_set_input(const SetInput& command) {
     const InputValue& v = command.value;
     if (const double* x = std::get_if<double>(&v); x && !std::isfinite(*x)) {
@@ -66,7 +37,7 @@ void Engine::on_set_input(const SetInput& command) {
         return;
     }
     const std::string key = resolve(command.name);
-    if (is_computed(key)) {
+    if (is_computed_key(key)) {
         emit(Problem{"read_only", key});
         return;
     }
@@ -77,73 +48,57 @@ void Engine::on_set_input(const SetInput& command) {
             act(key, command.interrupt);
             return;
         }
-        for (auto it = actions_.begin(); it != actions_.end(); ++it) {
-            if (it->key == key) {
-                actions_.erase(it);
-                break;
-            }
-        }
+        actions_.remove(key);
         evaluate(Mode::Input);
         return;
     }
-    const bool is_held = held_.contains(key);
-    if (const auto it = values_.find(key); it != values_.end() && same_value(it->second, v)) {
+    const bool is_held = inputs_.held(key);
+    if (const InputValue* old = inputs_.find(key); old && same_value(*old, v)) {
         // The same value again matters only when it changes whether the key is held.
         const bool release = command.interrupt && zero;
         const bool newly_held = command.interrupt && !zero && !is_held;
         const bool unheld = !command.interrupt && is_held;
         if (!release && !newly_held && !unheld) return;
     }
-    if (command.interrupt && !zero)
-        held_.insert(key);
-    else
-        held_.erase(key);
+    inputs_.set_held(key, command.interrupt && !zero);
     if (command.interrupt && zero) release_ = Release{key, pending_.has_value(), pending_ ? pending_->edge : 0};
-    store_value(key, v);
+    inputs_.store(key, v);
     evaluate(Mode::Input);
     release_.reset();
 }
 
 void Engine::act(const std::string& key, bool interrupt) {
-    if (Action* existing = find_action(key)) {
-        if (interrupt && !existing->interrupt) {
-            existing->interrupt = true;
-            evaluate(Mode::Input);
-        }
-        return;
-    }
-    actions_.push_back(Action{key, interrupt, {}});
-    evaluate(Mode::Input);
+    if (actions_.add(key, interrupt)) evaluate(Mode::Input);
 }
 
 double Engine::read(const std::string& key) const {
     if (key == "node::nodeTime") return static_cast<double>(now_ms_ - node_entered_ms_);
     if (key == "node::loopCount") return static_cast<double>(loop_count_);
     if (key == "behavior::rest") return behaviour_active() ? 0.0 : 1.0;
-    if (find_action(key)) return 1.0;
-    if (const auto it = values_.find(key); it != values_.end()) return as_number(it->second);
+    if (actions_.find(key)) return 1.0;
+    if (const InputValue* value = inputs_.find(key)) return as_number(*value);
     return 0.0;
 }
 
 bool Engine::behaviour_active() const {
-    if (active_behaviour_values_ > 0) return true;
-    for (const Action& a : actions_)
+    if (inputs_.behaviour_busy()) return true;
+    for (const ActionBook::Action& a : actions_.actions())
         if (counts_against_rest(a.key)) return true;
     return false;
 }
 
 bool Engine::key_active(const std::string& key) const {
-    if (held_.contains(key)) return true;
-    const Action* a = find_action(key);
+    if (inputs_.held(key)) return true;
+    const ActionBook::Action* a = actions_.find(key);
     return a && a->interrupt;
 }
 
 double Engine::effective_speed(std::size_t e) const {
     const Edge& x = edge(e);
     if (!x.speed_input) return x.speed;
-    const auto it = values_.find(*x.speed_input);
-    if (it == values_.end() || !std::holds_alternative<double>(it->second)) return x.speed;
-    double factor = std::get<double>(it->second);
+    const InputValue* value = inputs_.find(*x.speed_input);
+    if (!value || !std::holds_alternative<double>(*value)) return x.speed;
+    double factor = std::get<double>(*value);
     if (!std::isfinite(factor)) factor = 1.0;
     const double speed = x.speed * factor;
     return speed < 0.2 ? 0.2 : speed > 4.0 ? 4.0 : speed;

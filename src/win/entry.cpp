@@ -183,8 +183,11 @@ int run(HINSTANCE instance) {
     }
 
     // One instance per user session.
+    // A mutex that exists but cannot be opened (held by an instance started
+    // elevated) is a running instance all the same.
     const HANDLE mutex = CreateMutexW(nullptr, FALSE, widen("Local\\" + character->bundle_id).c_str());
-    if (mutex != nullptr && GetLastError() == ERROR_ALREADY_EXISTS) {
+    const DWORD mutex_error = GetLastError();
+    if (mutex_error == ERROR_ALREADY_EXISTS || (mutex == nullptr && mutex_error == ERROR_ACCESS_DENIED)) {
         if (const HWND running = FindWindowW(class_name.c_str(), nullptr)) PostMessageW(running, kSecondStart, 0, 0);
         log_line("[app] already running: this start ends");
         return 0;
@@ -202,7 +205,9 @@ int run(HINSTANCE instance) {
     state.character = std::move(character.value());
     state.executable_path = exe_path;
     state.settings_path = data_folder / L"settings.json";
-    state.settings = load_settings(state.settings_path);
+    LoadedSettings loaded = load_settings(state.settings_path);
+    state.settings = std::move(loaded.settings);
+    if (loaded.problem) log_line("[app] settings: " + *loaded.problem);
     state.debug = debug;
     state.self_installed = args.installed;
     log_line("[app] settings read");

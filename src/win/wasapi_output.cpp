@@ -13,6 +13,7 @@
 #include <mutex>
 #include <thread>
 
+#include "core/log.h"
 #include "core/os.h"
 
 namespace torva::win {
@@ -102,6 +103,12 @@ public:
     bool start() override { return ask(Command::Start); }
     void stop() override { ask(Command::Stop); }
 
+    std::optional<std::string> lost() const override {
+        const HRESULT hr = lost_.load();
+        if (hr == S_OK) return std::nullopt;
+        return hresult_text("the device was invalidated: rendering", hr);
+    }
+
 private:
     enum class Command : int { None, Start, Stop, Quit };
 
@@ -189,13 +196,23 @@ private:
         return position_ns_;
     }
 
-    // Fills whatever room the device buffer has; stream errors are ignored.
+    // A device that was unplugged or disabled says so in every call; the
+    // output then moves to the new default device.
+    bool invalidated(HRESULT hr) {
+        if (hr != AUDCLNT_E_DEVICE_INVALIDATED) return false;
+        lost_.store(hr);
+        return true;
+    }
+
+    // Fills whatever room the device buffer has; other stream errors are ignored.
     void fill() {
         UINT32 padding = 0;
-        if (FAILED(device_->client->GetCurrentPadding(&padding)) || padding >= buffer_frames_) return;
+        HRESULT hr = device_->client->GetCurrentPadding(&padding);
+        if (invalidated(hr) || FAILED(hr) || padding >= buffer_frames_) return;
         const UINT32 room = buffer_frames_ - padding;
         BYTE* data = nullptr;
-        if (FAILED(device_->render->GetBuffer(room, &data)) || !data) return;
+        hr = device_->render->GetBuffer(room, &data);
+        if (invalidated(hr) || FAILED(hr) || !data) return;
         const std::uint64_t now = read_position();
         const std::uint64_t ahead = static_cast<std::uint64_t>(padding * 1e9 / format_.sample_rate);
         callback_(data, std::size_t{room} * format_.channels, now, now + ahead);
@@ -212,7 +229,9 @@ private:
             if (c == Command::Start) {
                 if (!started) {
                     fill();  // the first buffer goes in before the device starts
-                    started = SUCCEEDED(device_->client->Start());
+                    const HRESULT hr = device_->client->Start();
+                    invalidated(hr);
+                    started = SUCCEEDED(hr);
                     set_running(started);
                 }
                 answer(started);
@@ -253,13 +272,73 @@ private:
     media::OutputFormat format_;
     std::uint32_t buffer_frames_ = 0;
 
+    std::atomic<HRESULT> lost_{S_OK};
+
     std::mutex clock_lock_;
     bool running_ = false;
     std::uint64_t position_ns_ = 0;
     std::uint64_t position_qpc_ = 0;
 };
 
+// The system's word on the output devices. Its calls come on a thread of
+// the system's own: each only sets a flag of the output's and wakes its thread.
+class EndpointWatch final : public media::DeviceWatch, public IMMNotificationClient {
+public:
+    explicit EndpointWatch(media::DeviceEvents events) : events_(std::move(events)) {
+        com_ = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+        HRESULT hr = CoCreateInstance(__uuidof(MMDeviceEnumerator), nullptr, CLSCTX_ALL, __uuidof(IMMDeviceEnumerator),
+                                      reinterpret_cast<void**>(enumerator_.out()));
+        if (SUCCEEDED(hr)) hr = enumerator_->RegisterEndpointNotificationCallback(this);
+        registered_ = SUCCEEDED(hr);
+        if (!registered_) log_line("[app] sound devices are not watched: " + hresult_text("registering for device changes", hr));
+    }
+    ~EndpointWatch() override {
+        if (registered_) enumerator_->UnregisterEndpointNotificationCallback(this);
+        if (enumerator_.p) {
+            enumerator_.p->Release();
+            enumerator_.p = nullptr;
+        }
+        if (SUCCEEDED(com_)) CoUninitialize();
+    }
+    EndpointWatch(const EndpointWatch&) = delete;
+    EndpointWatch& operator=(const EndpointWatch&) = delete;
+
+    // Owned by the output, not by COM: the counts are only for the interface.
+    ULONG STDMETHODCALLTYPE AddRef() override { return 1; }
+    ULONG STDMETHODCALLTYPE Release() override { return 1; }
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+        if (iid == __uuidof(IUnknown) || iid == __uuidof(IMMNotificationClient)) {
+            *out = static_cast<IMMNotificationClient*>(this);
+            return S_OK;
+        }
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+
+    HRESULT STDMETHODCALLTYPE OnDefaultDeviceChanged(EDataFlow flow, ERole role, LPCWSTR) override {
+        if (flow == eRender && role == eConsole) events_(media::DeviceEvent::DefaultChanged);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE OnDeviceStateChanged(LPCWSTR, DWORD state) override {
+        if (state == DEVICE_STATE_ACTIVE) events_(media::DeviceEvent::Appeared);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE OnDeviceAdded(LPCWSTR) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE OnDeviceRemoved(LPCWSTR) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE OnPropertyValueChanged(LPCWSTR, const PROPERTYKEY) override { return S_OK; }
+
+private:
+    media::DeviceEvents events_;
+    HRESULT com_ = E_FAIL;
+    ComPtr<IMMDeviceEnumerator> enumerator_;
+    bool registered_ = false;
+};
+
 }  // namespace
+
+std::unique_ptr<media::DeviceWatch> watch_wasapi_devices(media::DeviceEvents events) {
+    return std::make_unique<EndpointWatch>(std::move(events));
+}
 
 Result<std::unique_ptr<media::OutputStream>> open_wasapi_output(media::OutputStream::DataCallback callback) {
     auto stream = std::make_unique<WasapiStream>(std::move(callback));

@@ -127,4 +127,9 @@ TEST(Paths, InstalledLocation) {
         {"character-app.exe", false},
     };
     for (const auto& c : cases) EXPECT_EQ(torva::is_installed_location(c.exe, base, env), c.installed) << c.exe;
+
+    // The base folder may be given with a closing separator of either kind.
+    const char* exe = "C:\\Users\\Ann\\AppData\\Local\\Programs\\Nork\\character-app.exe";
+    for (const std::string& spelled : {base + "\\", base + "/", base + "\\\\", std::string("c:/users/ann/appdata/local")})
+        EXPECT_TRUE(torva::is_installed_location(exe, spelled, torva::Environment())) << spelled;
 }

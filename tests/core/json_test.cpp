@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "../shared_testdata.h"
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -21,8 +23,8 @@ std::string read_bytes(const fs::path& path) {
 // Every case of the public suite: y_ must parse, n_ must be refused, i_ may go
 // either way but must not crash (the sanitizers watch that).
 TEST(Json, ConformanceSuite) {
-    const fs::path dir = fs::path(TORVA_TESTDATA) / "jsontestsuite" / "test_parsing";
-    if (!fs::is_directory(dir)) GTEST_SKIP() << "no conformance data at " << dir;
+    const fs::path dir = shared_testdata() / "jsontestsuite" / "test_parsing";
+    TORVA_REQUIRE_SHARED_TESTDATA(dir);
     int seen = 0;
     for (const auto& entry : fs::directory_iterator(dir)) {
         const std::string name = entry.path().filename().string();

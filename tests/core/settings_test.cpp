@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -35,13 +36,19 @@ TEST(Settings, FileFormatIsExact) {
               "}");
     EXPECT_EQ(parse_settings(torva::format_settings(s)), s);
 
-    // Absent optionals are left out; a non-finite position is written as null
-    // (and such a file then reads back as defaults).
+    // Absent optionals are left out, and so is a position with a non-finite
+    // number, which JSON cannot hold: the rest of the record reads back.
     EXPECT_EQ(torva::format_settings(Settings{}),
               "{\n  \"introPlayed\": false,\n  \"firstCarryPlayed\": false,\n  \"openAtLoginDefaulted\": false\n}");
-    Settings odd;
-    odd.position = torva::SavedPosition{"m", 1.0 / 0.0, 0.0};
-    EXPECT_NE(torva::format_settings(odd).find("\"x\": null"), std::string::npos);
+    for (const double bad : {1.0 / 0.0, -1.0 / 0.0, std::nan("")}) {
+        Settings odd = s;
+        odd.position = torva::SavedPosition{"m", 0.0, bad};
+        Settings expected = s;
+        expected.position.reset();
+        EXPECT_EQ(parse_settings(torva::format_settings(odd)), expected) << bad;
+        odd.position = torva::SavedPosition{"m", bad, 0.0};
+        EXPECT_EQ(parse_settings(torva::format_settings(odd)), expected) << bad;
+    }
 }
 
 TEST(Settings, ReadingIsAllOrNothing) {
@@ -77,12 +84,12 @@ TEST(Settings, SaveReplacesTheFileAndRecreatesTheFolder) {
     Settings s;
     s.intro_played = true;
     ASSERT_TRUE(torva::save_settings(path, s).ok());
-    EXPECT_EQ(torva::load_settings(path), s);
+    EXPECT_EQ(torva::load_settings(path).settings, s);
     s.sound = true;
     ASSERT_TRUE(torva::save_settings(path, s).ok());
-    EXPECT_EQ(torva::load_settings(path), s);
+    EXPECT_EQ(torva::load_settings(path).settings, s);
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "deleted" / "settings.json.tmp"));
-    EXPECT_EQ(torva::load_settings(dir.path() / "missing.json"), Settings{});
+    EXPECT_EQ(torva::load_settings(dir.path() / "missing.json").settings, Settings{});
 
     // A folder where the file should be: the save reports an error.
     std::filesystem::create_directories(dir.path() / "blocked" / "settings.json.tmp");
@@ -99,4 +106,63 @@ TEST(Settings, DeviceIds) {
     const std::string a = torva::new_device_id();
     EXPECT_TRUE(std::regex_match(a, v4)) << a;
     EXPECT_NE(a, torva::new_device_id());
+}
+
+TEST(Settings, ReasonsSayWhatAndWhere) {
+    struct Case {
+        const char* text;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {R"({"sound": "no"})", "invalid type: string \"no\", expected a boolean at line 1 column 14"},
+        {R"({"sound": false, "sound": true})", "duplicate field `sound` at line 1 column 18"},
+        {"{\"position\": {\"monitor\": \"m\", \"x\": 1}}", "missing field `y` at line 1 column 37"},
+        {"[]", "invalid type: sequence, expected struct Settings at line 1 column 1"},
+        {"{", "EOF while parsing an object at line 1 column 1"},
+    };
+    for (const auto& c : cases) {
+        const auto read = torva::read_settings_text(c.text);
+        ASSERT_FALSE(read.ok()) << c.text;
+        EXPECT_EQ(read.error(), c.reason) << c.text;
+    }
+}
+
+// What the user had must not vanish under the defaults that the next save
+// writes: an unreadable file is kept beside, replacing an older keep.
+TEST(Settings, AnUnreadableFileIsKeptBeside) {
+    const TestFolder dir;
+    const auto path = dir.path() / "settings.json";
+    const auto kept = dir.path() / "settings.json.unreadable";
+    const auto text_of = [](const std::filesystem::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        return std::string{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    };
+    const auto write = [&](const std::string& text) { std::ofstream(path, std::ios::binary) << text; };
+
+    const auto missing = torva::load_settings(path);
+    EXPECT_EQ(missing.settings, Settings{});
+    EXPECT_FALSE(missing.problem);
+    EXPECT_FALSE(std::filesystem::exists(kept));
+
+    write(R"({"sound": false, "position": {"monitor": "m", "x": null, "y": 2}})");
+    auto loaded = torva::load_settings(path);
+    EXPECT_EQ(loaded.settings, Settings{});
+    ASSERT_TRUE(loaded.problem);
+    EXPECT_EQ(*loaded.problem,
+              "settings.json is unreadable (invalid type: null, expected f64 at line 1 column 55); "
+              "kept as settings.json.unreadable");
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_EQ(text_of(kept), R"({"sound": false, "position": {"monitor": "m", "x": null, "y": 2}})");
+
+    write("{\"sound\": tru");
+    loaded = torva::load_settings(path);
+    ASSERT_TRUE(loaded.problem);
+    EXPECT_EQ(text_of(kept), "{\"sound\": tru");
+
+    // A good file is read and left where it is.
+    write(R"({"sound": false})");
+    loaded = torva::load_settings(path);
+    EXPECT_FALSE(loaded.problem);
+    EXPECT_FALSE(loaded.settings.sound_on());
+    EXPECT_TRUE(std::filesystem::exists(path));
 }

@@ -8,6 +8,7 @@ TORVA_E2E_TEMPLATE (a Wine prefix made by `wine.py`).
 import json
 import os
 import re
+import shutil
 import sys
 import time
 import unittest
@@ -56,6 +57,38 @@ class App(unittest.TestCase):
         self.assertEqual(self.s.read_data("settings.json"), before)
         self.assertEqual(os.stat(self.s.data_file("settings.json")).st_mtime_ns, mtime)
         self.assertIsNone(first.poll(), "the running instance must go on")
+
+    def test_second_start_while_the_mutex_cannot_be_opened(self):
+        # An instance started elevated holds the mutex where this user may not
+        # open it: the start must still end as a second one.
+        shutil.copy2(os.path.join(os.path.dirname(os.environ["TORVA_E2E_EXE"]), "winmutex.exe"), self.s.app_dir)
+        holder = self.s.start(["Local\\ai.torva.nork", "120"], program="winmutex.exe")
+        said = self.s.wait_for(lambda: self.s.output_of(holder).strip(), what="the mutex to be held")
+        self.assertEqual(said, "held, open refused 5")  # ERROR_ACCESS_DENIED
+
+        second = self.s.start(env=DEBUG)
+        second.wait(timeout=60)
+        self.assertEqual(second.returncode, 0)
+        log = self.s.read_data("debug.log")
+        self.assertIn("[app] already running: this start ends", log)
+        self.assertNotIn("[app] single-instance mutex held", log)
+        self.assertIsNone(self.s.read_data("settings.json"), "a second start must not touch the settings")
+        self.assertIsNone(holder.poll())
+
+    def test_unreadable_settings_are_kept_beside(self):
+        os.makedirs(self.s.data_folder(), exist_ok=True)
+        for text in ('{"sound": false, "position": {"monitor": "m", "x": 1}}', '{"sound": tru'):
+            with self.subTest(text=text):
+                with open(self.s.data_file("settings.json"), "w", encoding="utf-8") as f:
+                    f.write(text)
+                self.start_running()
+                self.assertEqual(self.s.run(["--quit-running"]), 0)
+                self.s.wait_for(lambda: not self.s.program_pids(), what="the program to end")
+                self.assertIn("[app] settings: settings.json is unreadable (", self.s.read_data("debug.log"))
+                self.assertIn("); kept as settings.json.unreadable", self.s.read_data("debug.log"))
+                self.assertEqual(self.s.read_data("settings.json.unreadable"), text)
+                self.assertTrue(self.s.read_data("settings.json").startswith('{\n  "introPlayed": false,'))
+                os.unlink(self.s.data_file("debug.log"))
 
     def test_quit_running(self):
         for argument, reason in ((None, "reinstall"), ("uninstall", "uninstall")):

@@ -86,6 +86,44 @@ class Audio(unittest.TestCase):
         self.assertAlmostEqual(b["rms"], a["rms"], delta=0.02 * a["rms"])
         self.assertAlmostEqual(b["hz"], a["hz"], delta=0.01 * a["hz"])
 
+    def test_the_sound_follows_a_new_default_device(self):
+        # Wine tells of a new default device when its driver's DefaultOutput
+        # setting changes; the ALSA configuration, switched just before, is
+        # what the stream opened again then writes to.
+        first, second = (os.path.join(self.s.root, name) for name in ("first.raw", "second.raw"))
+        config = os.path.join(self.s.root, "asound.conf")
+
+        def point_default_at(capture):
+            with open(config, "w") as f:
+                f.write('pcm.!default { type file slave.pcm "nullsink" file "%s" format "raw" }\n'
+                        "pcm.nullsink { type null }\n" % capture)
+
+        def size(path):
+            return os.path.getsize(path) if os.path.exists(path) else 0
+
+        point_default_at(first)
+        self.use_alsa()
+        p = self.s.start(["C:\\torva\\tone-s16-stereo-16k.wav", "--follow", "12"], env={"ALSA_CONFIG_PATH": config},
+                         program="winplay.exe")
+        self.s.wait_for(lambda: size(first) > 100000, what="the sound on the first device")
+        point_default_at(second)
+        subprocess.run([wine.WINE, "reg", "add", "HKCU\\Software\\Wine\\Drivers\\winealsa.drv", "/v", "DefaultOutput",
+                        "/d", "default", "/f"], env=self.s.env(), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, timeout=60, check=True)
+        self.s.wait_for(lambda: size(second) > 100000, what="the sound on the new default device")
+        left_behind = size(first)
+        p.wait(timeout=60)
+        self.assertEqual(p.returncode, 0, self.s.output_of(p))
+        self.assertEqual(size(first), left_behind, "the first device was still written to")
+        output = self.s.output_of(p)
+        self.assertIn("[app] the default sound output device changed", output)
+        self.assertIn("[app] sound output opened on the default device", output)
+        self.assertIn('{"usable": true, "played": true}', output)
+        with open(second, "rb") as f:
+            data = f.read()
+        heard = struct.unpack("<%df" % (len(data) // 4), data)
+        self.assertGreater(max(abs(v) for v in heard), 0.1, "only silence reached the new device")
+
     def test_clip_sound_starts_with_its_first_frame(self):
         # A paced device: JACK's dummy driver runs in real time, 10 ms a cycle,
         # and a JACK client of the test's own notes when the sound reaches it.

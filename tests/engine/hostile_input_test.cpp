@@ -3,6 +3,8 @@
 // and arbitrary command bytes.
 #include <gtest/gtest.h>
 
+#include "../shared_testdata.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -29,8 +31,8 @@ std::string read_all(const fs::path& path) {
 }
 
 TEST(EngineHostileInput, ConformanceSuiteTextsAreRefusedInTheReadersWords) {
-    const fs::path dir = fs::path(TORVA_TESTDATA) / "jsontestsuite" / "test_parsing";
-    if (!fs::is_directory(dir)) GTEST_SKIP() << "no conformance data at " << dir;
+    const fs::path dir = shared_testdata() / "jsontestsuite" / "test_parsing";
+    TORVA_REQUIRE_SHARED_TESTDATA(dir);
     int checked = 0;
     for (const auto& entry : fs::directory_iterator(dir)) {
         const std::string name = entry.path().filename().string();

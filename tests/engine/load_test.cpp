@@ -69,7 +69,7 @@ const std::string truncated = R"({"deliverySchemaVersion":1,)";
 INSTANTIATE_TEST_SUITE_P(
     Engine, LoadRefuses,
     ::testing::Values(
-        // Step 1: the whole text must read, as the version record.
+        // Readable text: the whole text must read, as the version record.
         Refusal{"syntax", truncated, "unreadable", syntax_error_of(truncated)},
         Refusal{"syntax_deep_in_graph", graph_doc(R"("initialNode":"a","nodes":[{"id":"a"},],"edges":[])"),
                 "unreadable", syntax_error_of(graph_doc(R"("initialNode":"a","nodes":[{"id":"a"},],"edges":[])"))},
@@ -85,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "duplicate field `requires` at line 2 column 3"},
         Refusal{"duplicate_graph", R"({"runtimeGraph":1,"runtimeGraph":2,"deliverySchemaVersion":2})", "unreadable",
                 "duplicate field `runtimeGraph` at line 1 column {col}", R"({"runtimeGraph":1,")"},
-        // Step 2.
+        // Delivery version.
         Refusal{"delivery_version_2", R"({"deliverySchemaVersion":2,"runtimeGraph":{"runtimeGraphSchemaVersion":1}})",
                 "unsupported_delivery", "deliverySchemaVersion must be 1"},
         Refusal{"delivery_version_2_with_bad_graph", R"({"deliverySchemaVersion":2,"runtimeGraph":{"nodes":"x"}})",
@@ -94,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "deliverySchemaVersion must be 1"},
         Refusal{"delivery_version_absent", R"({"runtimeGraph":{"runtimeGraphSchemaVersion":1}})", "unsupported_delivery",
                 "deliverySchemaVersion must be 1"},
-        // Step 3.
+        // Player contract.
         Refusal{"contract_2", R"({"deliverySchemaVersion":1,"playerContract":2})", "unsupported_contract", "playerContract 2"},
         Refusal{"contract_fraction", R"({"deliverySchemaVersion":1,"playerContract":1.5})", "unsupported_contract",
                 "playerContract 1.5"},
@@ -102,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "playerContract 2000000000000000000000"},
         Refusal{"contract_small", R"({"deliverySchemaVersion":1,"playerContract":1.5e-7})", "unsupported_contract",
                 "playerContract 0.00000015"},
-        // Step 4.
+        // Required features.
         Refusal{"requires_upper_case", R"({"deliverySchemaVersion":1,"requires":["any-state","Any-State"]})",
                 "missing_feature", "Any-State"},
         Refusal{"requires_number", R"({"deliverySchemaVersion":1,"requires":[1]})", "missing_feature",
@@ -111,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "requires lists something that is not a name"},
         Refusal{"requires_order", R"({"deliverySchemaVersion":1,"requires":["teleport",null]})", "missing_feature",
                 "teleport"},
-        // Step 5.
+        // Graph version.
         Refusal{"graph_is_string", R"({"deliverySchemaVersion":1,"runtimeGraph":"x"})", "unsupported_graph",
                 "runtimeGraphSchemaVersion must be 1"},
         Refusal{"graph_absent", R"({"deliverySchemaVersion":1})", "unsupported_graph", "runtimeGraphSchemaVersion must be 1"},
@@ -120,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"graph_version_last_counts",
                 R"({"deliverySchemaVersion":1,"runtimeGraph":{"runtimeGraphSchemaVersion":1,"runtimeGraphSchemaVersion":"1"}})",
                 "unsupported_graph", "runtimeGraphSchemaVersion must be 1"},
-        // Step 6: the graph records. A missing field is reported at the
+        // Graph records. A missing field is reported at the
         // object's closing brace, a duplicate at the repeated key, a wrong
         // scalar where it ends and a wrong container where it starts.
         Refusal{"missing_initial_node", graph_doc(R"("nodes":[],"edges":[])"), "unreadable",
@@ -180,11 +180,11 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"records_read_before_graph_checks",
                 graph_doc(R"("initialNode":"z","nodes":[{"id":"a"},{"id":"a"}],"edges":[{"isLoop":1}])"), "unreadable",
                 "invalid type: integer `1`, expected a boolean at line 1 column {col}", R"("isLoop":1)"},
-        // Step 7 and 8.
+        // Nodes: unique, and the initial node among them.
         Refusal{"duplicate_node", delivery("a", {"a", "b", "a"}, {}), "invalid_graph", "duplicate node a"},
         Refusal{"initial_not_a_node", delivery("z", {"a"}, {}), "invalid_graph", "initialNode is not a node"},
         Refusal{"duplicate_node_before_initial", delivery("z", {"a", "a"}, {}), "invalid_graph", "duplicate node a"},
-        // Step 10, per edge in order.
+        // Edges, each in document order: unique, with known ends and a loop flag that fits.
         Refusal{"duplicate_edge", delivery("a", {"a"}, {loop("l", "a"), loop("l", "a")}), "invalid_graph", "duplicate edge l"},
         Refusal{"missing_target", delivery("a", {"a"}, {transition("e", "a", "nowhere")}), "invalid_graph",
                 "edge e names a missing node"},

@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <condition_variable>
+#include <mutex>
 #include <random>
+#include <thread>
 
 #include "media/mixer/audio_output.h"
 #include "simulated_stream.h"
@@ -198,6 +202,57 @@ TEST(Mixer, PauseAndResumeKeepTheOrder) {
     EXPECT_EQ(early[48], 0.5f);
 }
 
+// A voice started during a pause was not waiting when the pause began: the
+// resume gives it the first start it allows, not one shifted by the part of
+// the pause before it was started.
+TEST(Mixer, AVoiceStartedWhilePausedStartsAtResumePlusLead) {
+    Mixer mixer(kMono48, 480);
+    mixer.set_paused(true, 1'000'000);
+    mixer.start_voice(2'001'000'000, clip(make_sound(std::vector<float>(48000, 0.5f), 48000, 1)));  // 2 s into it
+    const std::uint64_t resume = 5'001'000'000;
+    mixer.set_paused(false, resume);
+    const std::uint64_t at = resume + lead_of(mixer);
+    std::vector<float> out(480);
+    mixer.mix(out.data(), out.size(), at, at, 0);
+    EXPECT_EQ(out[0], 0.5f);
+    EXPECT_EQ(out[479], 0.5f);
+}
+
+// NaN or infinity in a float file is silence; the other voices are heard.
+TEST(Mixer, NonFiniteSamplesCountAsZero) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (const SampleFormat format : {SampleFormat::F32, SampleFormat::I16, SampleFormat::I32, SampleFormat::U16}) {
+        Mixer mixer(OutputFormat{1, 48000, format}, 480);
+        mixer.start_voice(0, clip(make_sound({0.25f, 0.25f, 0.25f, 0.25f}, 48000, 1)));
+        mixer.start_voice(0, clip(make_sound({nan, inf, -inf, 0.0f}, 48000, 1)));
+        std::vector<std::int32_t> out(4);  // room for any of the formats
+        const std::uint64_t at = lead_of(mixer);
+        mixer.mix(out.data(), 4, at, at, 0);
+        float heard[4];
+        if (format == SampleFormat::F32) std::memcpy(heard, out.data(), sizeof heard);
+        for (int i = 0; i < 4; ++i) {
+            if (format == SampleFormat::I16) heard[i] = reinterpret_cast<const std::int16_t*>(out.data())[i] / 32768.0f;
+            if (format == SampleFormat::U16)
+                heard[i] = (reinterpret_cast<const std::uint16_t*>(out.data())[i] ^ 0x8000) / 32768.0f - 0.0f;
+            if (format == SampleFormat::I32) heard[i] = static_cast<float>(out[static_cast<std::size_t>(i)] / 2147483648.0);
+        }
+        // Frame 3 lies between -inf and 0: interpolation must not bring the infinity back.
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(heard[i], 0.25f) << "format " << int(format) << " frame " << i;
+    }
+    // Opposite infinities summed are NaN; the conversion writes silence.
+    const float sums[] = {nan, inf, -inf};
+    std::int16_t i16[3];
+    convert_samples(sums, 3, i16, SampleFormat::I16);
+    EXPECT_EQ(std::vector<std::int16_t>(i16, i16 + 3), (std::vector<std::int16_t>{0, 32767, -32768}));
+    std::int32_t i32[3];
+    convert_samples(sums, 3, i32, SampleFormat::I32);
+    EXPECT_EQ(std::vector<std::int32_t>(i32, i32 + 3), (std::vector<std::int32_t>{0, INT32_MAX, INT32_MIN}));
+    float f32[3];
+    convert_samples(sums, 3, f32, SampleFormat::F32);
+    EXPECT_EQ(std::vector<float>(f32, f32 + 3), (std::vector<float>{0.0f, 1.0f, -1.0f}));
+}
+
 TEST(Mixer, OutputFormats) {
     const float in[] = {-2.0f, -1.0f, -0.5f, 0.0f, 0.25f, 0.99999f, 1.0f, 3.0f};
     std::int16_t i16[8];
@@ -333,4 +388,181 @@ TEST(AudioOutput, NoUsableOutputSkipsEverything) {
     output.set_paused(true);
     output.set_paused(false);
     output.idle_check();
+}
+
+// The idle look may come between the stream's start and the voice's arrival
+// (here: while the stream clock is read for the voice). It must not find the
+// mixer idle then and stop the stream the voice was started on.
+TEST(AudioOutput, TheIdleLookCannotStopAStreamAVoiceIsStartingOn) {
+    std::uint64_t now = 0;
+    SimulatedStream* stream = nullptr;
+    AudioOutput* self = nullptr;
+    bool looking = false;
+    AudioOutput output(
+        [&](OutputStream::DataCallback callback) -> torva::Result<std::unique_ptr<OutputStream>> {
+            auto s = std::make_unique<SimulatedStream>(kStereo48, 480, std::move(callback));
+            stream = s.get();
+            return std::unique_ptr<OutputStream>(std::move(s));
+        },
+        [&] { return now; });
+    self = &output;
+    stream->pump();
+    now = 3'000'000'000;
+    output.idle_check();
+    ASSERT_FALSE(stream->running);
+
+    now = 7'000'000'000;  // idle for 7 s by now
+    stream->on_clock = [&] {
+        if (looking) return;
+        looking = true;
+        std::thread([&] { self->idle_check(); }).join();
+    };
+    for (const bool resume : {false, true}) {
+        if (resume) {
+            output.set_paused(true);
+            stream->pump();
+            now += 10'000'000'000;
+            looking = false;
+            output.idle_check();
+            ASSERT_FALSE(stream->running);
+            output.set_paused(false);
+        } else {
+            EXPECT_GT(output.start_voice(clip(ramp(4800, 48000, 2))), 0u);
+        }
+        EXPECT_TRUE(looking);
+        EXPECT_TRUE(stream->running) << (resume ? "resume" : "start");
+        EXPECT_TRUE(output.stream_started());
+    }
+}
+
+namespace {
+
+// The system's devices as the output meets them: each open takes the next
+// plan, a stream in that format or a failure.
+struct Devices {
+    struct Plan {
+        std::optional<OutputFormat> format;  // none: no device
+        std::uint32_t frames = 480;
+        std::uint64_t own_clock_shift = 0;  // each device's clock counts from its own zero
+    };
+    std::vector<Plan> plans;
+    std::size_t opened = 0;
+    SimulatedStream* stream = nullptr;  // the newest
+
+    OpenOutput opener() {
+        return [this](OutputStream::DataCallback callback) -> torva::Result<std::unique_ptr<OutputStream>> {
+            const Plan plan = plans.at(opened++);
+            if (!plan.format) return torva::fail("finding the default output device failed (0x80070490)");
+            auto s = std::make_unique<SimulatedStream>(*plan.format, plan.frames, std::move(callback));
+            s->advance(plan.own_clock_shift);
+            stream = s.get();
+            return std::unique_ptr<OutputStream>(std::move(s));
+        };
+    }
+};
+
+// A mono sound whose every sample is a tenth of its own time in seconds.
+VoiceStart timed_voice(bool follows_clock, double seconds = 4.0) {
+    VoiceStart v = clip(ramp(static_cast<std::size_t>(48000 * seconds), 48000, 1, 480000.0f));
+    v.follows_clock = follows_clock;
+    return v;
+}
+
+}  // namespace
+
+// A new default device: the voices go on there, on a stream clock that runs
+// on across the change, whatever the new device's format and own clock.
+TEST(AudioOutput, ANewDefaultDeviceTakesOverTheVoices) {
+    Devices devices{{{kMono48, 480}, {OutputFormat{1, 44100, SampleFormat::F32}, 441, 7'000'000'000}}};
+    std::uint64_t now = 0;
+    AudioOutput output(devices.opener(), [&] { return now; });
+    SimulatedStream* first = devices.stream;
+    EXPECT_EQ(output.start_voice(timed_voice(true)), 50u);  // heard from 1.05 s on the first stream's clock
+    for (int i = 0; i < 11; ++i) first->pump();           // mixed up to 1.125 s: 75 ms of it
+
+    output.device_event(DeviceEvent::DefaultChanged);
+    output.follow_device();
+    ASSERT_EQ(devices.opened, 2u);
+    ASSERT_TRUE(output.usable());
+    EXPECT_EQ(output.mixer()->format().sample_rate, 44100u);
+    const auto heard = devices.stream->pump();  // heard from 1.125 s on the clock that ran on
+    EXPECT_NEAR(heard[0], 0.0075, 1e-6);
+    EXPECT_NEAR(heard[440], 0.0075 + 44.0 / 44100, 1e-6);
+
+    // A voice started now waits for its lead on the same clock.
+    output.device_event(DeviceEvent::Appeared);  // a device came, but this one serves: no reopen
+    output.follow_device();
+    EXPECT_EQ(devices.opened, 2u);
+}
+
+// The device goes (unplugged) and no other is there: no usable output, the
+// voices kept, until a device appears; a clip sound then keeps time with
+// its picture, a sound file goes on where it was.
+TEST(AudioOutput, ALostDeviceIsFollowedByTheNextOne) {
+    for (const bool follows_clock : {true, false}) {
+        Devices devices{{{kMono48, 480}, {std::nullopt}, {kStereo48, 480}}};
+        std::uint64_t now = 0;
+        AudioOutput output(devices.opener(), [&] { return now; });
+        SimulatedStream* first = devices.stream;
+        output.start_voice(timed_voice(follows_clock));
+        for (int i = 0; i < 11; ++i) first->pump();
+
+        first->lost_reason = "0x88890004";
+        output.follow_device();
+        EXPECT_EQ(devices.opened, 2u);
+        EXPECT_FALSE(output.usable());
+        EXPECT_EQ(output.start_voice(timed_voice(true)), 0u);  // skipped while there is no device
+        EXPECT_EQ(output.mixer()->voice_count(), 1u);
+
+        now += 2'000'000'000;  // two seconds without a device
+        output.device_event(DeviceEvent::Appeared);
+        output.follow_device();
+        ASSERT_TRUE(output.usable());
+        EXPECT_TRUE(output.stream_started());
+        const auto heard = devices.stream->pump();  // stereo now: the mono sound on both channels
+        const double expected = follows_clock ? 0.2075 : 0.0075;
+        EXPECT_NEAR(heard[0], expected, 1e-6) << follows_clock;
+        EXPECT_NEAR(heard[1], expected, 1e-6) << follows_clock;
+    }
+}
+
+TEST(AudioOutput, NoDeviceAtFirstThenOne) {
+    Devices devices{{{std::nullopt}, {kStereo48, 480}}};
+    AudioOutput output(devices.opener());
+    EXPECT_FALSE(output.usable());
+    EXPECT_EQ(output.mixer(), nullptr);
+    EXPECT_EQ(output.start_voice(timed_voice(true)), 0u);
+    output.set_paused(true);
+    output.follow_device();  // nothing told: no new try
+    EXPECT_EQ(devices.opened, 1u);
+
+    output.device_event(DeviceEvent::Appeared);
+    output.follow_device();
+    ASSERT_TRUE(output.usable());
+    EXPECT_EQ(output.start_voice(timed_voice(true)), 50u);
+    const auto heard = devices.stream->pump();
+    EXPECT_EQ(heard[0], 0.0f);
+}
+
+// The watch is made on the output's own thread and its events are followed
+// there without anyone driving it.
+TEST(AudioOutput, WatchEventsAreFollowedOnTheOutputThread) {
+    struct Watch : DeviceWatch {};
+    Devices devices{{{std::nullopt}, {kStereo48, 480}}};
+    std::mutex lock;
+    std::condition_variable changed;
+    DeviceEvents events;
+    AudioOutput output(devices.opener(), AudioOutput::steady_ns, [&](DeviceEvents e) {
+        std::lock_guard guard(lock);
+        events = std::move(e);
+        changed.notify_all();
+        return std::make_unique<Watch>();
+    });
+    {
+        std::unique_lock guard(lock);
+        changed.wait(guard, [&] { return events != nullptr; });
+    }
+    events(DeviceEvent::Appeared);
+    while (!output.usable()) std::this_thread::yield();  // the thread was woken: no wait for its next look
+    EXPECT_EQ(devices.opened, 2u);
 }

@@ -3,6 +3,9 @@
 #pragma once
 
 #include <cstring>
+#include <functional>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "media/mixer/output_stream.h"
@@ -15,7 +18,10 @@ public:
 
     torva::media::OutputFormat format() const override { return format_; }
     std::uint32_t buffer_frames() const override { return frames_; }
-    std::uint64_t clock_ns() override { return clock_; }
+    std::uint64_t clock_ns() override {
+        if (on_clock) on_clock();
+        return clock_;
+    }
     bool start() override {
         ++starts;
         running = true;
@@ -36,7 +42,12 @@ public:
         return out;
     }
     void advance(std::uint64_t ns) { clock_ += ns; }
+    std::optional<std::string> lost() const override { return lost_reason; }
 
+    std::optional<std::string> lost_reason;  // set when the device goes away
+
+    // Runs at each read of the clock, to put another thread's look in there.
+    std::function<void()> on_clock;
     int starts = 0;
     int stops = 0;
     bool running = false;

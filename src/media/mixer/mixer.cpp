@@ -11,11 +11,39 @@ double sanitized_speed(float speed) {
     return std::isfinite(speed) && speed > 0.0f ? static_cast<double>(speed) : 1.0;
 }
 
+// A float file may carry NaN or infinity; one such sample would make the sum
+// of every voice NaN.
+float heard(float sample) noexcept { return std::isfinite(sample) ? sample : 0.0f; }
+
+// Clamped to -1..1, with NaN (from opposite infinities summed) as silence:
+// NaN passes a clamp and has no integer value.
+float clipped(float sample) noexcept { return std::isnan(sample) ? 0.0f : std::clamp(sample, -1.0f, 1.0f); }
+
 }  // namespace
 
 Mixer::Mixer(OutputFormat format, std::uint32_t buffer_frames) : format_(format) {
     if (format.sample_rate != 0 && buffer_frames != 0)
         buffer_ns_ = static_cast<std::uint64_t>(std::min(buffer_frames * 1e9 / format.sample_rate, 1e9));
+}
+
+void Mixer::change_format(OutputFormat format, std::uint32_t buffer_frames) {
+    std::lock_guard guard(lock_);
+    format_ = format;
+    if (format.sample_rate != 0 && buffer_frames != 0)
+        buffer_ns_ = static_cast<std::uint64_t>(std::min(buffer_frames * 1e9 / format.sample_rate, 1e9));
+}
+
+void Mixer::rejoin() {
+    std::lock_guard guard(lock_);
+    // A paused mixer reschedules every voice when it resumes.
+    if (paused_) return;
+    for (Voice& v : voices_)
+        if (!v.pending_start) v.pending_start = mixed_until_;
+}
+
+OutputFormat Mixer::format() const {
+    std::lock_guard guard(lock_);
+    return format_;
 }
 
 std::uint64_t Mixer::start_voice(std::uint64_t now_ns, VoiceStart start) {
@@ -41,6 +69,7 @@ std::uint64_t Mixer::start_voice(std::uint64_t now_ns, VoiceStart start) {
     std::lock_guard guard(lock_);
     const std::uint64_t lead = lead_ns();
     voice.pending_start = now_ns + lead;
+    voice.waits_for_resume = paused_;
     voices_.push_back(std::move(voice));
     idle_since_.reset();
     return (lead + 999'999) / 1'000'000;
@@ -62,8 +91,12 @@ void Mixer::set_paused(bool paused, std::uint64_t now_ns) {
     idle_since_.reset();
     const std::uint64_t earliest = now_ns + lead_ns();
     const std::uint64_t gap = now_ns > pause_instant_ ? now_ns - pause_instant_ : 0;
-    for (Voice& v : voices_)
-        v.pending_start = v.pending_start ? std::max(earliest, *v.pending_start + gap) : earliest;
+    // A voice started during the pause was not yet waiting when the pause
+    // began: it takes the first start the resume allows.
+    for (Voice& v : voices_) {
+        v.pending_start = v.pending_start && !v.waits_for_resume ? std::max(earliest, *v.pending_start + gap) : earliest;
+        v.waits_for_resume = false;
+    }
 }
 
 bool mix_voice(Voice& voice, float* out, std::size_t frames, std::uint16_t channels, std::uint32_t rate,
@@ -104,8 +137,10 @@ bool mix_voice(Voice& voice, float* out, std::size_t frames, std::uint16_t chann
         const auto t = static_cast<float>(voice.position - static_cast<double>(i));
         const float* a = s + i * source_channels;
         const float* b = s + next * source_channels;
-        const float left = a[0] + (b[0] - a[0]) * t;
-        const float right = a[right_channel] + (b[right_channel] - a[right_channel]) * t;
+        const float a_left = heard(a[0]);
+        const float a_right = heard(a[right_channel]);
+        const float left = a_left + (heard(b[0]) - a_left) * t;
+        const float right = a_right + (heard(b[right_channel]) - a_right) * t;
         float* frame = out + f * channels;
         if (channels == 1) {
             frame[0] += 0.5f * volume * (left + right);
@@ -122,7 +157,7 @@ void convert_samples(const float* in, std::size_t samples, void* out, SampleForm
     switch (format) {
         case SampleFormat::F32: {
             auto* o = static_cast<float*>(out);
-            for (std::size_t i = 0; i < samples; ++i) o[i] = std::clamp(in[i], -1.0f, 1.0f);
+            for (std::size_t i = 0; i < samples; ++i) o[i] = clipped(in[i]);
             break;
         }
         case SampleFormat::I16:
@@ -130,7 +165,7 @@ void convert_samples(const float* in, std::size_t samples, void* out, SampleForm
             auto* o = static_cast<std::int16_t*>(out);
             const bool flip = format == SampleFormat::U16;
             for (std::size_t i = 0; i < samples; ++i) {
-                const float v = std::clamp(std::clamp(in[i], -1.0f, 1.0f) * 32768.0f, -32768.0f, 32767.0f);
+                const float v = std::clamp(clipped(in[i]) * 32768.0f, -32768.0f, 32767.0f);
                 auto value = static_cast<std::uint16_t>(static_cast<std::int16_t>(v));
                 if (flip) value ^= 0x8000u;
                 std::memcpy(o + i, &value, sizeof value);
@@ -140,7 +175,7 @@ void convert_samples(const float* in, std::size_t samples, void* out, SampleForm
         case SampleFormat::I32: {
             auto* o = static_cast<std::int32_t*>(out);
             for (std::size_t i = 0; i < samples; ++i) {
-                const double v = static_cast<double>(std::clamp(in[i], -1.0f, 1.0f)) * 2147483648.0;
+                const double v = static_cast<double>(clipped(in[i])) * 2147483648.0;
                 o[i] = static_cast<std::int32_t>(std::clamp(v, -2147483648.0, 2147483647.0));
             }
             break;
@@ -150,14 +185,17 @@ void convert_samples(const float* in, std::size_t samples, void* out, SampleForm
 
 void Mixer::mix(void* out, std::size_t samples, std::uint64_t callback_ns, std::uint64_t playback_ns,
                 std::uint64_t monotonic_ns) {
-    const std::uint16_t channels = format_.channels;
-    const std::uint32_t rate = format_.sample_rate;
     const std::uint64_t latency = playback_ns > callback_ns ? playback_ns - callback_ns : 0;
-    const double buffer = channels ? static_cast<double>(samples / channels) * 1e9 / (rate ? rate : 1) : 0.0;
+    SampleFormat sample_format;
     {
         std::lock_guard guard(lock_);
+        const std::uint16_t channels = format_.channels;
+        const std::uint32_t rate = format_.sample_rate;
+        sample_format = format_.sample_format;
+        const double buffer = channels ? static_cast<double>(samples / channels) * 1e9 / (rate ? rate : 1) : 0.0;
         latency_ns_ = std::min<std::uint64_t>(latency, 2'000'000'000);
         buffer_ns_ = static_cast<std::uint64_t>(std::min(buffer, 1e9));
+        mixed_until_ = playback_ns + static_cast<std::uint64_t>(buffer);
         if (scratch_.size() < samples) scratch_.resize(samples);
         std::fill_n(scratch_.begin(), samples, 0.0f);
         if (channels != 0 && samples >= channels && !paused_ && rate != 0) {
@@ -170,7 +208,7 @@ void Mixer::mix(void* out, std::size_t samples, std::uint64_t callback_ns, std::
         else if (!idle_since_) idle_since_ = monotonic_ns;
     }
     // Only this callback touches the scratch buffer, so it converts unlocked.
-    convert_samples(scratch_.data(), samples, out, format_.sample_format);
+    convert_samples(scratch_.data(), samples, out, sample_format);
 }
 
 std::optional<std::uint64_t> Mixer::idle_since() const {

@@ -24,6 +24,7 @@ struct Voice {
     bool looping = false;
     bool follows_clock = false;
     std::optional<std::uint64_t> pending_start;  // stream-clock nanoseconds
+    bool waits_for_resume = false;               // started while the mixer was paused
 };
 
 struct VoiceStart {
@@ -54,6 +55,14 @@ public:
     void mix(void* out, std::size_t samples, std::uint64_t callback_ns, std::uint64_t playback_ns,
              std::uint64_t monotonic_ns);
 
+    // The output moved to another device, whose stream may have another
+    // format and buffer. Only while no stream calls back.
+    void change_format(OutputFormat format, std::uint32_t buffer_frames);
+    // After a time unheard (the device went away): voices that were playing
+    // go on from the end of the last buffer mixed, clip sounds keeping time
+    // with their clocks as a late start does; sound files where they were.
+    void rejoin();
+
     // Since when (monotonic nanoseconds) the mixer has had nothing to play.
     std::optional<std::uint64_t> idle_since() const;
     std::size_t voice_count() const;
@@ -62,19 +71,20 @@ public:
     // How long after now a voice started now is first heard: the device's
     // latency, one buffer and a safety margin.
     std::uint64_t heard_after_ns() const;
-    const OutputFormat& format() const noexcept { return format_; }
+    OutputFormat format() const;
 
 private:
     std::uint64_t lead_ns() const noexcept { return latency_ns_ + buffer_ns_ + 20'000'000; }
 
-    const OutputFormat format_;
     mutable std::mutex lock_;
+    OutputFormat format_;
     std::vector<Voice> voices_;
     bool paused_ = false;
     std::uint64_t pause_instant_ = 0;
     std::uint64_t latency_ns_ = 20'000'000;
     std::uint64_t buffer_ns_ = 10'000'000;
     std::optional<std::uint64_t> idle_since_;
+    std::uint64_t mixed_until_ = 0;  // stream clock at the end of the last buffer mixed
     std::vector<float> scratch_;
 };
 
@@ -84,7 +94,7 @@ private:
 bool mix_voice(Voice& voice, float* out, std::size_t frames, std::uint16_t channels, std::uint32_t rate,
                std::uint64_t now_ns);
 
-// Clamps to -1..1 and writes the samples in the given format.
+// Clamps to -1..1 (NaN as 0) and writes the samples in the given format.
 void convert_samples(const float* in, std::size_t samples, void* out, SampleFormat format);
 
 }  // namespace torva::media

@@ -4,11 +4,15 @@
 //   {"usable": true, "channels": 2, "sample_rate": 48000, "format": "f32", "delay_ms": 41, "frames": 24000}
 // or {"usable": false, "error": "..."} when there is no usable output.
 //   winplay FILE [EXTRA_SECONDS]
+//   winplay FILE --follow SECONDS   play it looping for that long, following
+//                                   the default device as it changes
+// The output's own lines ("[app] ...") go to the standard error stream.
 #include "win/win.h"
 
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <string>
 #include <fstream>
 #include <iterator>
 #include <thread>
@@ -42,12 +46,30 @@ int wmain(int argc, wchar_t** argv) {
         std::printf("{\"decoded\": false, \"error\": \"%s\"}\n", sound.error().message.c_str());
         return 1;
     }
+    const bool follow = argc > 3 && std::wstring(argv[2]) == L"--follow";
     std::string open_error;
-    media::AudioOutput output([&](media::OutputStream::DataCallback callback) {
-        auto stream = win::open_wasapi_output(std::move(callback));
-        if (!stream) open_error = stream.error();
-        return stream;
-    });
+    media::AudioOutput output(
+        [&](media::OutputStream::DataCallback callback) {
+            auto stream = win::open_wasapi_output(std::move(callback));
+            if (!stream) open_error = stream.error();
+            return stream;
+        },
+        media::AudioOutput::steady_ns, follow ? media::WatchDevices(win::watch_wasapi_devices) : media::WatchDevices());
+    if (follow) {
+        // Without a device at first, the sound starts once one is there.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<long long>(_wtof(argv[3]) * 1000));
+        bool playing = false;
+        while (std::chrono::steady_clock::now() < until) {
+            if (!playing && output.usable()) {
+                const std::uint64_t delay = output.start_voice(media::VoiceStart{1, *sound, 1.0f, true, false, 0.0, 1.0f});
+                std::fprintf(stderr, "[probe] playing, delay %llu ms\n", static_cast<unsigned long long>(delay));
+                playing = delay > 0;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        std::printf("{\"usable\": %s, \"played\": %s}\n", output.usable() ? "true" : "false", playing ? "true" : "false");
+        return 0;
+    }
     if (!output.usable()) {
         std::printf("{\"usable\": false, \"error\": \"%s\"}\n", open_error.c_str());
         return 0;
