@@ -325,3 +325,21 @@ TEST(Player, AURLRefreshOfTheSameReleaseTakesTheNewFiles) {
     ASSERT_TRUE(rig.run_until([&] { return rig.count("Clip a_loop x1") == 2; }, 2.0));
     std::filesystem::remove_all(folder);
 }
+
+TEST(Player, WithoutAutoPlayTheOpeningPictureWaitsForAllowStart) {
+    Rig rig;
+    ASSERT_TRUE(rig.player->load_delivery(
+        delivery("a", {node("a")}, {edge("a_loop", "a", "a", 0.667, video("stacked-709-tv.mp4"))}, R"("autoPlay":false)")));
+    EXPECT_TRUE(rig.player->first_content_requested());
+    rig.run_for(1.0);
+    EXPECT_TRUE(rig.log.empty());
+    EXPECT_FALSE(rig.player->engine_started());
+    ASSERT_TRUE(rig.player->current_frame());  // the first picture is up
+    const std::uint64_t serial = rig.player->frame_serial();
+    rig.run_for(0.3);
+    EXPECT_EQ(rig.player->frame_serial(), serial);  // and holds still
+    rig.player->allow_start();
+    rig.collect();
+    EXPECT_EQ(rig.log, (std::vector<std::string>{"Pose a", "Clip a_loop x1"}));
+    EXPECT_TRUE(rig.player->engine_started());
+}
