@@ -47,10 +47,13 @@ struct PlayerSetup {
     std::uint32_t height = 0;
     bool sound_on = true;
     std::function<double()> clock;  // the application's monotonic clock, in seconds
+    // The player's own: it chooses the job ids, so nobody else submits to it.
+    // Without one every file fails to load.
     std::shared_ptr<content::Loader> loader;
     // Absent without sound output. Shared so that it outlives the slots that
     // play through it, whatever order the owners are destroyed in.
     std::shared_ptr<media::AudioOutput> audio;
+    // How a slot starts a clip's decoding thread (checks replace it).
     Slot::StartDecoding start_decoding = media::start_decoding;
 };
 
@@ -89,6 +92,9 @@ public:
 
     // The turn.
 
+    // A command for the engine: kept and given again after Start while the
+    // first picture is not up, held back while paused, dropped when closed
+    // or without a delivery.
     void send(engine::EngineCommand command);
     // Acts on every result the loader has delivered.
     void poll();

@@ -277,3 +277,69 @@ TEST_P(PlayerBadMedia, TheEngineHearsClipFailedAndThePictureStays) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PlayerBadMedia, ::testing::Values("missing", "truncated", "not_av1", "ten_bit"));
+
+TEST(Player, TheSoundSettingMutesClipsWithAudioAndTheOutputLivesAsLongAsThePlayer) {
+    Rig rig;
+    ASSERT_TRUE(rig.player->load_delivery(delivery(
+        "a", {node("a")}, {edge("a_loop", "a", "a", 1.0, video("stacked-aac.mp4"), R"("hasAudio":true)")})));
+    ASSERT_TRUE(rig.run_until([&] { return rig.saw("Clip a_loop x1"); }, 2.0));
+    const media::Mixer& mixer = *rig.audio->mixer();
+    EXPECT_EQ(mixer.voice_count(), 1u);
+    rig.player->set_sound(false);
+    EXPECT_EQ(mixer.voice_count(), 0u);
+    rig.player->set_sound(true);
+    EXPECT_EQ(mixer.voice_count(), 1u);
+    // The application lets go of the output first: the player's share keeps
+    // it alive for the slots that play through it.
+    rig.audio.reset();
+    const std::uint64_t serial = rig.player->frame_serial();
+    rig.run_for(1.2);
+    EXPECT_GT(rig.player->frame_serial(), serial);
+    EXPECT_EQ(rig.count("Clip a_loop x1"), 2u);
+}
+
+TEST(Player, AURLRefreshOfTheSameReleaseTakesTheNewFiles) {
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "torva-refresh-urls";
+    std::filesystem::create_directories(folder);
+    const std::string copy = (folder / "signed-again.mp4").string();
+    std::filesystem::copy_file(video("stacked-709-tv.mp4"), copy, std::filesystem::copy_options::overwrite_existing);
+    const auto with_file = [](const std::string& file, std::string_view release) {
+        return delivery("a", {node("a")}, {edge("a_loop", "a", "a", 0.667, "file://" + file)}, "", release);
+    };
+    Rig rig;
+    ASSERT_TRUE(rig.player->load_delivery(with_file(video("stacked-709-tv.mp4"), "r1")));
+    ASSERT_TRUE(rig.run_until([&] { return rig.saw("Clip a_loop x1"); }, 2.0));
+    rig.player->refresh_urls("{\"runtimeGraph\":");
+    rig.player->refresh_urls(with_file(copy, "r2"));
+    rig.collect();
+    ASSERT_EQ(rig.log.size(), 4u);
+    EXPECT_EQ(rig.log[2].rfind("Error refresh_failed ", 0), 0u) << rig.log[2];
+    EXPECT_EQ(rig.log[3], "Error refresh_mismatch the delivery is another release");
+
+    rig.player->refresh_urls(with_file(copy, "r1"));
+    EXPECT_EQ(rig.player->delivery_text(), with_file(copy, "r1"));
+    const std::size_t showing = rig.player->request(0) ? 0 : 1;
+    ASSERT_TRUE(rig.player->request(showing));
+    EXPECT_EQ(rig.player->request(showing)->file, "file://" + copy);
+    // What is loaded is not loaded again; the loop goes on.
+    ASSERT_TRUE(rig.run_until([&] { return rig.count("Clip a_loop x1") == 2; }, 2.0));
+    std::filesystem::remove_all(folder);
+}
+
+TEST(Player, WithoutAutoPlayTheOpeningPictureWaitsForAllowStart) {
+    Rig rig;
+    ASSERT_TRUE(rig.player->load_delivery(
+        delivery("a", {node("a")}, {edge("a_loop", "a", "a", 0.667, video("stacked-709-tv.mp4"))}, R"("autoPlay":false)")));
+    EXPECT_TRUE(rig.player->first_content_requested());
+    rig.run_for(1.0);
+    EXPECT_TRUE(rig.log.empty());
+    EXPECT_FALSE(rig.player->engine_started());
+    ASSERT_TRUE(rig.player->current_frame());  // the first picture is up
+    const std::uint64_t serial = rig.player->frame_serial();
+    rig.run_for(0.3);
+    EXPECT_EQ(rig.player->frame_serial(), serial);  // and holds still
+    rig.player->allow_start();
+    rig.collect();
+    EXPECT_EQ(rig.log, (std::vector<std::string>{"Pose a", "Clip a_loop x1"}));
+    EXPECT_TRUE(rig.player->engine_started());
+}

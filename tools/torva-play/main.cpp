@@ -3,6 +3,10 @@
 // so that makers see what their character will do and checks can run the
 // whole player on Linux.
 #include <sys/resource.h>
+#include <unistd.h>
+
+#include <array>
+#include <map>
 
 #include <chrono>
 #include <cmath>
@@ -29,6 +33,7 @@
 #include "paced_stream.h"
 #include "player/player.h"
 #include "player/settle.h"
+#include "raw_decode.h"
 
 namespace {
 
@@ -137,6 +142,14 @@ double peak_rss_mb() {
     return static_cast<double>(self.ru_maxrss) / 1024.0;  // kilobytes on Linux
 }
 
+// Resident memory now, from /proc.
+double current_rss_mb() {
+    std::ifstream statm("/proc/self/statm");
+    double pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return resident * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
 class Run {
 public:
     Run(const Options& options, std::shared_ptr<content::Loader> loader, std::shared_ptr<const content::Kept> kept)
@@ -154,6 +167,7 @@ public:
         setup.audio = audio_;
         player_ = std::make_unique<player::Player>(std::move(setup));
         wall_start_ = std::chrono::steady_clock::now();
+        cpu_at_start_ = cpu_seconds();
     }
 
     ~Run() {
@@ -198,10 +212,26 @@ public:
     void summary() {
         std::uint64_t dropped = 0;
         for (std::size_t i = 0; i < 2; ++i) dropped += player_->slot(i).frames_dropped();
+        // Playback only: what start-up cost (loading libraries, reading the
+        // delivery) is no part of playing.
+        const double cpu = cpu_seconds() - cpu_at_start_;
+        std::string reference;
+        if (options_.realtime) {
+            // The same frames decoded by libdav1d alone, after the run, in this process.
+            double raw = 0.0;
+            for (const auto& [path, frames] : decoded_) {
+                auto spent = tool::raw_decode_cpu_seconds(path, frames);
+                if (spent) raw += *spent;
+            }
+            reference = ", \"raw_decode_cpu_seconds\": " + json::format_double(std::round(raw * 1000) / 1000) +
+                        ", \"cpu_ratio\": " + json::format_double(raw > 0 ? std::round(cpu / raw * 100) / 100 : 0.0) +
+                        ", \"rss_before_mb\": " + json::format_double(std::round(rss_before_mb_ * 10) / 10);
+        }
         std::cerr << "{\"seconds\": " << json::format_double(now_ > options_.seconds ? options_.seconds : now_)
                   << ", \"frames_shown\": " << frames_shown_ << ", \"frames_dropped\": " << dropped
-                  << ", \"cpu_seconds\": " << json::format_double(std::round(cpu_seconds() * 1000) / 1000)
-                  << ", \"peak_rss_mb\": " << json::format_double(std::round(peak_rss_mb() * 10) / 10) << "}\n";
+                  << ", \"cpu_seconds\": " << json::format_double(std::round(cpu * 1000) / 1000)
+                  << ", \"peak_rss_mb\": " << json::format_double(std::round(peak_rss_mb() * 10) / 10) << reference
+                  << "}\n";
     }
 
 private:
@@ -235,6 +265,18 @@ private:
             if (!options_.frames.empty()) write_frame(ms, *frame);
         }
         if (clip_started && frame && !options_.sheet.empty()) sheet_.push_back(tool::SheetEntry{ms, last_clip_, *frame});
+        count_decoded();
+    }
+
+    // Every frame a slot took from its thread was decoded once: counted per
+    // clip file, for the raw decode to measure against.
+    void count_decoded() {
+        for (std::size_t i = 0; i < 2; ++i) {
+            const player::Slot& slot = player_->slot(i);
+            const std::uint64_t taken = slot.frame_serial() + slot.frames_dropped();
+            if (slot.path() && taken > taken_[i]) decoded_[slot.path()->string()] += taken - taken_[i];
+            taken_[i] = taken;
+        }
     }
 
     void write_frame(std::uint64_t ms, const media::Frame& frame) {
@@ -259,6 +301,10 @@ private:
     std::uint64_t frames_shown_ = 0;
     std::string last_clip_;
     std::vector<tool::SheetEntry> sheet_;
+    std::array<std::uint64_t, 2> taken_{0, 0};
+    std::map<std::string, std::uint64_t> decoded_;
+    double rss_before_mb_ = current_rss_mb();
+    double cpu_at_start_ = 0.0;
 };
 
 }  // namespace
