@@ -46,14 +46,15 @@ struct HorizontalTaps {
 HorizontalTaps horizontal_taps(const ResampleFilter& filter, std::uint32_t destination);
 
 // For each source column x in [0, width) and lane l in [0, 4):
-// out[4x + l] = sum over k of weights[l * taps + k] * plane[indices[l * taps + k] * stride + x],
-// starting from 0 and adding the taps in order.
+// out[4x + l] = sum over k of weights[l * taps + k] * plane[indices[l * taps + k] * stride + x]:
+// the first tap's product, then each further product added in order (the
+// same bits as adding to 0 first: no product is negative). taps >= 1.
 using VerticalPass = void (*)(const std::uint8_t* plane, std::ptrdiff_t stride, const std::uint32_t* indices,
                               const float* weights, std::uint32_t taps, std::uint32_t width, float* out);
 
 // For each destination i in [first, first + count) and lane l: out[4i + l] is
 // the filter's sum over in[4 * index + l] (one tap copies, two taps are
-// w1 * in1 + w0 * in0, more taps are summed from 0 in order).
+// w1 * in1 + w0 * in0, more taps are summed in order from the first).
 using HorizontalPass = void (*)(const float* in, const HorizontalTaps& filter, std::uint32_t first, std::uint32_t count,
                                 float* out);
 

@@ -20,11 +20,11 @@ void vertical_pass(const std::uint8_t* plane, std::ptrdiff_t stride, const std::
         const std::uint32_t* lane_indices = indices + lane * taps;
         const float* lane_weights = weights + lane * taps;
         for (std::uint32_t x = 0; x < width; ++x) {
-            float sum = 0.0f;
-            for (std::uint32_t k = 0; k < taps; ++k) {
-                const std::uint8_t* row = plane + static_cast<std::ptrdiff_t>(lane_indices[k]) * stride;
-                sum += lane_weights[k] * static_cast<float>(row[x]);
-            }
+            const auto tap = [&](std::uint32_t k) {
+                return lane_weights[k] * static_cast<float>(plane[static_cast<std::ptrdiff_t>(lane_indices[k]) * stride + x]);
+            };
+            float sum = tap(0);
+            for (std::uint32_t k = 1; k < taps; ++k) sum += tap(k);
             out[4 * static_cast<std::size_t>(x) + lane] = sum;
         }
     }
@@ -41,8 +41,8 @@ float filter_one(const float* in, const HorizontalTaps& f, std::uint32_t i) {
         return weights[1] * in[4 * static_cast<std::size_t>(indices[1])] +
                weights[0] * in[4 * static_cast<std::size_t>(indices[0])];
     }
-    float sum = 0.0f;
-    for (std::uint32_t k = 0; k < f.taps; ++k) sum += weights[k] * in[4 * static_cast<std::size_t>(indices[k])];
+    float sum = weights[0] * in[4 * static_cast<std::size_t>(indices[0])];
+    for (std::uint32_t k = 1; k < f.taps; ++k) sum += weights[k] * in[4 * static_cast<std::size_t>(indices[k])];
     return sum;
 }
 

@@ -58,11 +58,12 @@ void vertical_tail(const std::uint8_t* plane, std::ptrdiff_t stride, const std::
                    const float* weights, std::uint32_t taps, std::uint32_t from, std::uint32_t width, float* out) {
     for (std::uint32_t x = from; x < width; ++x) {
         for (std::uint32_t lane = 0; lane < group_rows; ++lane) {
-            float sum = 0.0f;
-            for (std::uint32_t k = 0; k < taps; ++k) {
+            const auto tap = [&](std::uint32_t k) {
                 const std::uint8_t* row = plane + static_cast<std::ptrdiff_t>(indices[lane * taps + k]) * stride;
-                sum += weights[lane * taps + k] * static_cast<float>(row[x]);
-            }
+                return weights[lane * taps + k] * static_cast<float>(row[x]);
+            };
+            float sum = tap(0);
+            for (std::uint32_t k = 1; k < taps; ++k) sum += tap(k);
             out[4 * static_cast<std::size_t>(x) + lane] = sum;
         }
     }
@@ -75,11 +76,12 @@ void vertical_direct(const std::uint8_t* plane, std::ptrdiff_t stride, const std
     for (; x + 4 <= width; x += 4) {
         __m128 s[group_rows];
         for (std::uint32_t lane = 0; lane < group_rows; ++lane) {
-            __m128 sum = _mm_setzero_ps();
-            for (std::uint32_t k = 0; k < taps; ++k) {
+            const auto tap = [&](std::uint32_t k) {
                 const std::uint8_t* row = plane + static_cast<std::ptrdiff_t>(indices[lane * taps + k]) * stride + x;
-                sum = _mm_add_ps(sum, _mm_mul_ps(_mm_set1_ps(weights[lane * taps + k]), widen4(row)));
-            }
+                return _mm_mul_ps(_mm_set1_ps(weights[lane * taps + k]), widen4(row));
+            };
+            __m128 sum = tap(0);
+            for (std::uint32_t k = 1; k < taps; ++k) sum = _mm_add_ps(sum, tap(k));
             s[lane] = sum;
         }
         store_transposed(s[0], s[1], s[2], s[3], out + 4 * static_cast<std::size_t>(x));
@@ -108,12 +110,19 @@ void vertical_pass(const std::uint8_t* plane, std::ptrdiff_t stride, const std::
     // The four lanes' sums over eight widened columns from `column`, all
     // eight running side by side (each still adds its taps in order).
     const auto sums8 = [&](std::uint32_t column, float* to) {
-        __m128 a0 = _mm_setzero_ps(), a1 = a0, b0 = a0, b1 = a0, c0 = a0, c1 = a0, d0 = a0, d1 = a0;
-        for (std::uint32_t k = 0; k < taps; ++k) {
-            const float* pa = rows + at[k] + column;
-            const float* pb = rows + at[taps + k] + column;
-            const float* pc = rows + at[2 * taps + k] + column;
-            const float* pd = rows + at[3 * taps + k] + column;
+        const float* pa = rows + at[0] + column;
+        const float* pb = rows + at[taps] + column;
+        const float* pc = rows + at[2 * taps] + column;
+        const float* pd = rows + at[3 * taps] + column;
+        __m128 a0 = _mm_mul_ps(w[0], _mm_load_ps(pa)), a1 = _mm_mul_ps(w[0], _mm_load_ps(pa + 4));
+        __m128 b0 = _mm_mul_ps(w[taps], _mm_load_ps(pb)), b1 = _mm_mul_ps(w[taps], _mm_load_ps(pb + 4));
+        __m128 c0 = _mm_mul_ps(w[2 * taps], _mm_load_ps(pc)), c1 = _mm_mul_ps(w[2 * taps], _mm_load_ps(pc + 4));
+        __m128 d0 = _mm_mul_ps(w[3 * taps], _mm_load_ps(pd)), d1 = _mm_mul_ps(w[3 * taps], _mm_load_ps(pd + 4));
+        for (std::uint32_t k = 1; k < taps; ++k) {
+            pa = rows + at[k] + column;
+            pb = rows + at[taps + k] + column;
+            pc = rows + at[2 * taps + k] + column;
+            pd = rows + at[3 * taps + k] + column;
             a0 = _mm_add_ps(a0, _mm_mul_ps(w[k], _mm_load_ps(pa)));
             a1 = _mm_add_ps(a1, _mm_mul_ps(w[k], _mm_load_ps(pa + 4)));
             b0 = _mm_add_ps(b0, _mm_mul_ps(w[taps + k], _mm_load_ps(pb)));
@@ -127,8 +136,11 @@ void vertical_pass(const std::uint8_t* plane, std::ptrdiff_t stride, const std::
         store_transposed(a1, b1, c1, d1, to + 16);
     };
     const auto sums4 = [&](float* to) {
-        __m128 a = _mm_setzero_ps(), b = a, c = a, d = a;
-        for (std::uint32_t k = 0; k < taps; ++k) {
+        __m128 a = _mm_mul_ps(w[0], _mm_load_ps(rows + at[0]));
+        __m128 b = _mm_mul_ps(w[taps], _mm_load_ps(rows + at[taps]));
+        __m128 c = _mm_mul_ps(w[2 * taps], _mm_load_ps(rows + at[2 * taps]));
+        __m128 d = _mm_mul_ps(w[3 * taps], _mm_load_ps(rows + at[3 * taps]));
+        for (std::uint32_t k = 1; k < taps; ++k) {
             a = _mm_add_ps(a, _mm_mul_ps(w[k], _mm_load_ps(rows + at[k])));
             b = _mm_add_ps(b, _mm_mul_ps(w[taps + k], _mm_load_ps(rows + at[taps + k])));
             c = _mm_add_ps(c, _mm_mul_ps(w[2 * taps + k], _mm_load_ps(rows + at[2 * taps + k])));
@@ -180,9 +192,9 @@ template <int Taps>
         a = _mm_add_ps(_mm_mul_ps(w1, lanes_at(in_a, indices[1])), _mm_mul_ps(w0, lanes_at(in_a, indices[0])));
         b = _mm_add_ps(_mm_mul_ps(w1, lanes_at(in_b, indices[1])), _mm_mul_ps(w0, lanes_at(in_b, indices[0])));
     } else {
-        a = _mm_setzero_ps();
-        b = _mm_setzero_ps();
-        for (std::uint32_t k = 0; k < taps; ++k) {
+        a = _mm_mul_ps(_mm_loadu_ps(weights), lanes_at(in_a, indices[0]));
+        b = _mm_mul_ps(_mm_loadu_ps(weights), lanes_at(in_b, indices[0]));
+        for (std::uint32_t k = 1; k < taps; ++k) {
             const __m128 w = _mm_loadu_ps(weights + 4 * k);
             a = _mm_add_ps(a, _mm_mul_ps(w, lanes_at(in_a, indices[k])));
             b = _mm_add_ps(b, _mm_mul_ps(w, lanes_at(in_b, indices[k])));
@@ -200,8 +212,8 @@ template <int Taps>
         return _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(weights + 4), lanes_at(in, indices[1])),
                           _mm_mul_ps(_mm_loadu_ps(weights), lanes_at(in, indices[0])));
     }
-    __m128 sum = _mm_setzero_ps();
-    for (std::uint32_t k = 0; k < taps; ++k) sum = _mm_add_ps(sum, _mm_mul_ps(_mm_loadu_ps(weights + 4 * k), lanes_at(in, indices[k])));
+    __m128 sum = _mm_mul_ps(_mm_loadu_ps(weights), lanes_at(in, indices[0]));
+    for (std::uint32_t k = 1; k < taps; ++k) sum = _mm_add_ps(sum, _mm_mul_ps(_mm_loadu_ps(weights + 4 * k), lanes_at(in, indices[k])));
     return sum;
 }
 
@@ -273,11 +285,9 @@ std::uint32_t compose_with(const RowGroup& g, const HorizontalTaps& luma_filter,
     std::uint8_t* out = g.out;
     const std::size_t stride = g.stride;
     const std::uint32_t rows = g.rows;
-    // Lanes of stored rows, for counting clear pixels.
-    const __m128i stored = _mm_cmplt_epi32(_mm_setr_epi32(0, 1, 2, 3), _mm_set1_epi32(static_cast<int>(rows)));
-    __m128i clear = _mm_setzero_si128();
+    __m128i clear = _mm_setzero_si128();  // per lane
 
-    const auto pixel4 = [&](std::uint32_t i) {
+    const auto pixel4 = [&](std::uint32_t i) __attribute__((always_inline)) {
         __m128 y, a;
         if (LumaTaps < 0) {
             y = lanes_at(luma_in, i);
@@ -291,7 +301,7 @@ std::uint32_t compose_with(const RowGroup& g, const HorizontalTaps& luma_filter,
         __m128 cb = _mm_set1_ps(128.0f), cr = cb;
         if (ChromaTaps >= 0) filter4_pair<ChromaTaps < 0 ? 1 : ChromaTaps>(cb_in, cr_in, chroma, i, cb, cr);
         // A lane whose opacity level is at or below black is a clear pixel.
-        clear = _mm_sub_epi32(clear, _mm_and_si128(stored, _mm_castps_si128(_mm_cmple_ps(a, m.offset))));
+        clear = _mm_sub_epi32(clear, _mm_castps_si128(_mm_cmple_ps(a, m.offset)));
         return convert4(y, a, cb, cr, m);
     };
 
@@ -318,7 +328,9 @@ std::uint32_t compose_with(const RowGroup& g, const HorizontalTaps& luma_filter,
     }
     alignas(16) std::uint32_t counts[4];
     _mm_store_si128(reinterpret_cast<__m128i*>(counts), clear);
-    return counts[0] + counts[1] + counts[2] + counts[3];
+    std::uint32_t total = 0;
+    for (std::uint32_t lane = 0; lane < rows; ++lane) total += counts[lane];
+    return total;
 }
 
 template <int LumaTaps>
