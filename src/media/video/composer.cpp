@@ -13,9 +13,10 @@ namespace {
 int horizontal_shift(int layout) { return layout == Layout420 || layout == Layout422 ? 1 : 0; }
 int vertical_shift(int layout) { return layout == Layout420 ? 1 : 0; }
 
-// Skipping clear blocks splits a group's columns into runs whose vertical
-// passes overlap at their edges; below this share of clear blocks in the
-// previous frame, one run over the whole width costs less.
+// Skipping clear blocks needs the opacity at target width before the pixels
+// and splits a group's columns into runs whose vertical passes overlap at
+// their edges; below this share of clear pixels in the previous frame, one
+// pass over the whole width costs less.
 constexpr double skip_from_share = 0.125;
 
 constexpr std::uint32_t block_columns = 4;
@@ -72,9 +73,8 @@ void Composer::build(const Geometry& g) {
     skip_clear_ = false;
 }
 
-std::uint32_t Composer::find_clear_blocks(const float* alpha, float black) {
+void Composer::find_clear_blocks(const float* alpha, float black) {
     const auto width = static_cast<std::size_t>(geometry_.target_width);
-    std::uint32_t count = 0;
     for (std::size_t b = 0; b < clear_.size(); ++b) {
         // Lanes past the group's last row repeat that row, so all four
         // lanes can be looked at.
@@ -82,9 +82,7 @@ std::uint32_t Composer::find_clear_blocks(const float* alpha, float black) {
         bool clear = true;
         for (std::size_t i = b * block_columns * group_rows; clear && i < end; ++i) clear = alpha[i] <= black;
         clear_[b] = clear;
-        count += clear;
     }
-    return count;
 }
 
 std::uint32_t Composer::compose_columns(const PicturePlanes& picture, std::uint32_t group, RowGroup& rows,

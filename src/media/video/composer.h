@@ -57,8 +57,8 @@ private:
     };
 
     void build(const Geometry& geometry);
-    // Marks the group's clear blocks of four columns; gives how many there are.
-    std::uint32_t find_clear_blocks(const float* alpha, float black);
+    // Marks the group's clear blocks of four columns.
+    void find_clear_blocks(const float* alpha, float black);
     // Vertical passes of colour and chroma and the pixels, for the output
     // columns [first, end) of one group; gives its clear pixels.
     std::uint32_t compose_columns(const PicturePlanes& picture, std::uint32_t group, RowGroup& rows, std::uint32_t first,
