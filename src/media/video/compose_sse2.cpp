@@ -93,8 +93,8 @@ void vertical_pass(const std::uint8_t* plane, std::ptrdiff_t stride, const std::
                    const float* weights, std::uint32_t taps, std::uint32_t width, float* out) {
     const std::uint32_t* end = indices + group_rows * taps;
     const std::uint32_t low = *std::min_element(indices, end);
-    const std::uint32_t span = *std::max_element(indices, end) - low + 1;
-    if (span > widest_span || taps > most_taps) {
+    const std::uint64_t reach = std::uint64_t{*std::max_element(indices, end)} - low + 1;
+    if (reach > widest_span || taps > most_taps) {
         vertical_direct(plane, stride, indices, weights, taps, width, out);
         return;
     }
@@ -106,6 +106,7 @@ void vertical_pass(const std::uint8_t* plane, std::ptrdiff_t stride, const std::
     }
     const std::uint8_t* first_row = plane + static_cast<std::ptrdiff_t>(low) * stride;
     alignas(16) float rows[widest_span * 16];
+    const auto span = static_cast<std::uint32_t>(reach);
 
     // The four lanes' sums over eight widened columns from `column`, all
     // eight running side by side (each still adds its taps in order).
