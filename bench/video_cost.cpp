@@ -51,6 +51,15 @@ struct Case {
     std::vector<double> wall_us, cpu_us;  // per frame, one entry per round
 };
 
+// The median over rounds of a's time over b's in the same round: the pairs
+// share whatever the machine was doing then.
+double paired_ratio(const std::vector<double>& a, const std::vector<double>& b) {
+    std::vector<double> r;
+    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) r.push_back(a[i] / b[i]);
+    std::sort(r.begin(), r.end());
+    return r.empty() ? 0 : r[r.size() / 2];
+}
+
 double median(std::vector<double> v) {
     if (v.empty()) return 0;
     std::sort(v.begin(), v.end());
@@ -197,7 +206,8 @@ void composition_table(const Clip& clip, std::uint32_t side, int rounds) {
     std::snprintf(title, sizeof title, "composition of one picture, %s at %ux%u (clear blocks %.0f %%, skipped: %s)",
                   clip.name.c_str(), side, side, 100 * sse2->clear_share(), sse2->skipped_clear() ? "yes" : "no");
     print(title, cases);
-    std::printf("  speed-up of SSE2 over the previous SSE2: %.2f x\n", median(cases[0].cpu_us) / median(cases[1].cpu_us));
+    std::printf("  speed-up of SSE2 over the previous SSE2: %.2f x (paired by round: %.2f x)\n",
+                median(cases[0].cpu_us) / median(cases[1].cpu_us), paired_ratio(cases[0].cpu_us, cases[1].cpu_us));
     // The same bytes on both current paths.
     std::printf("  SSE2 and reference frames identical: %s\n", f2->pixels == f3->pixels ? "yes" : "NO");
 }
@@ -220,8 +230,9 @@ void decode_table(const Clip& clip, std::uint32_t side, int rounds) {
     measure(cases, rounds);
     print("decode and compose per frame over whole passes, " + clip.name + " at " + std::to_string(side) + "x" + std::to_string(side),
           cases);
-    std::printf("  current against previous: CPU %.2f x, wall %.2f x\n", median(cases[2].cpu_us) / median(cases[1].cpu_us),
-                median(cases[2].wall_us) / median(cases[1].wall_us));
+    std::printf("  current against previous: CPU %.2f x, wall %.2f x (paired by round: CPU %.2f x, wall %.2f x)\n",
+                median(cases[2].cpu_us) / median(cases[1].cpu_us), median(cases[2].wall_us) / median(cases[1].wall_us),
+                paired_ratio(cases[2].cpu_us, cases[1].cpu_us), paired_ratio(cases[2].wall_us, cases[1].wall_us));
 }
 
 void thread_table(const Clip& clip, int rounds) {
