@@ -47,7 +47,7 @@ void raw_decode(benchmark::State& state) {
     }
     const Track& video = movie->tracks.front();
     Av1Decoder decoder;
-    if (!decoder.open(decoder_thread_count(std::thread::hardware_concurrency()))) {
+    if (!decoder.open(decoder_thread_count(std::thread::hardware_concurrency(), video.codec.av1()->width, video.codec.av1()->height))) {
         state.SkipWithError("dav1d open failed");
         return;
     }

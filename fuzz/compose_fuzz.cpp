@@ -2,8 +2,7 @@
 // every picture whose planes do not cover it, and everything they pass must
 // compose without reading outside the planes. The planes are allocated to
 // exactly what their strides and heights say, so a read past them is caught
-// by the address sanitizer. Both paths run and must agree within the one
-// level that exact halves allow.
+// by the address sanitizer. Both paths run and must give the same bytes.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -71,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (a.ok()) {
         if (scalar.pixels.size() != std::size_t{target_width} * target_height * 4) std::abort();
         for (std::size_t i = 0; i < scalar.pixels.size(); ++i) {
-            if (std::abs(scalar.pixels[i] - sse2.pixels[i]) > 1) std::abort();
+            if (scalar.pixels[i] != sse2.pixels[i]) std::abort();
         }
     } else if (a.error() != b.error()) {
         std::abort();

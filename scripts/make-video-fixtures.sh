@@ -46,6 +46,13 @@ clip stacked-10bit.mp4 32 32 2 yuv420p10le tv bt709 "${aom[@]}" "${bt709[@]}" -c
 # The benchmarks' clip: a 256x256 character, 24 frames.
 clip bench-256.mp4 256 256 24 yuv420p tv bt709 "${aom[@]}" "${bt709[@]}" -color_range tv
 
+# The benchmarks' half-transparent clip: the same character drawn as a disc,
+# the picture around it (half of it) fully transparent, 12 frames.
+disc="testsrc2=size=256x256:rate=12,trim=end_frame=12[c];"
+disc+="color=black:size=256x256:rate=12,trim=end_frame=12,format=gray,geq=lum='clip((102-hypot(X-128\\,Y-128))*16\\,0\\,255)',format=rgb24[a];"
+disc+="[c][a]vstack,scale=out_color_matrix=bt709:out_range=tv,format=yuv420p"
+"${ff[@]}" -filter_complex "$disc" "${aom[@]}" "${bt709[@]}" -color_range tv "$out/bench-256-disc.mp4"
+
 # A coded height of 101: 50 rows of colour, one unused row, 50 of opacity.
 odd="testsrc2=size=34x50:rate=12,trim=end_frame=4,format=rgb24,pad=34:101:0:0:color=gray[c];"
 odd+="color=black:size=34x50:rate=12,trim=end_frame=4,format=gray,geq=lum='clip((X-2)*255/28\\,0\\,255)',format=rgb24[a];"

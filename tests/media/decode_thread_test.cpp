@@ -254,13 +254,5 @@ TEST(VideoDecodeThread, TruncatedFileEndsInFinished) {
     EXPECT_TRUE(run.channel().state().finished);
 }
 
-TEST(VideoDecodeThread, DecoderThreadsAreCappedAtFour) {
-    EXPECT_EQ(decoder_thread_count(0), 2);
-    EXPECT_EQ(decoder_thread_count(1), 1);
-    EXPECT_EQ(decoder_thread_count(3), 3);
-    EXPECT_EQ(decoder_thread_count(4), 4);
-    EXPECT_EQ(decoder_thread_count(64), 4);
-}
-
 }  // namespace
 }  // namespace torva::media

@@ -11,14 +11,21 @@ Failure<std::string> dav1d_failure(const char* step, int code) {
     return fail(std::string("dav1d ") + step + " failed (" + std::to_string(code) + ")");
 }
 
+// Coded pictures (colour and opacity stacked) of the largest characters for
+// one and for two decoder threads, measured with torva-video-cost.
+constexpr std::uint64_t one_thread_pixels = 400 * 800;
+constexpr std::uint64_t two_thread_pixels = 1024 * 2048;
+
 // The samples live in the clip's file buffer, which outlives the decoder, so
 // there is nothing to free.
 void keep_sample(const std::uint8_t*, void*) {}
 
 }  // namespace
 
-int decoder_thread_count(unsigned logical_processors) noexcept {
-    if (logical_processors == 0) return 2;
+int decoder_thread_count(unsigned logical_processors, std::uint32_t coded_width, std::uint32_t coded_height) noexcept {
+    const std::uint64_t pixels = static_cast<std::uint64_t>(coded_width) * coded_height;
+    if (pixels <= one_thread_pixels || logical_processors == 1) return 1;
+    if (pixels <= two_thread_pixels || logical_processors == 0) return 2;
     return logical_processors < 4 ? static_cast<int>(logical_processors) : 4;
 }
 

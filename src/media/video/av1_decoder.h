@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include <dav1d/dav1d.h>
@@ -14,9 +15,15 @@
 
 namespace torva::media {
 
-// The decoder's own worker threads: the logical processors, at most 4, and 2
-// when the count is unknown.
-int decoder_thread_count(unsigned logical_processors) noexcept;
+// The decoder's own worker threads for a clip whose coded pictures are
+// coded_width x coded_height; the pictures are the same whatever the count.
+// Up to a 400 x 400 character one thread: more make libdav1d spend 1.3 to 2
+// times the CPU on such small pictures without giving them sooner (each pass
+// of a loop ends in a flush, which costs a frame-threaded decoder more, and
+// its first picture comes later). Up to 1024 x 1024 characters 2 threads,
+// the least CPU of the counts that decode faster than one; beyond, the
+// logical processors, at most 4 (2 when the count is unknown).
+int decoder_thread_count(unsigned logical_processors, std::uint32_t coded_width, std::uint32_t coded_height) noexcept;
 
 // A decoded picture, released when it goes out of scope.
 class DecodedPicture {

@@ -85,7 +85,7 @@ Status<> ClipDecoder::start(std::uint32_t width, std::uint32_t height) {
     width_ = width;
     height_ = height;
 
-    TORVA_CHECK(decoder_.open(decoder_thread_count(std::thread::hardware_concurrency())));
+    TORVA_CHECK(decoder_.open(decoder_thread_count(std::thread::hardware_concurrency(), av1->width, av1->height)));
 
     if (sound) {
         // A sound that cannot be decoded leaves the clip silent, never broken.

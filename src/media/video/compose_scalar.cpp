@@ -1,3 +1,4 @@
+// The reference kernels: each lane written out as the plain formula.
 #include <algorithm>
 #include <cstring>
 
@@ -13,17 +14,69 @@ float clamp_level(float v) { return std::min(std::max(v, 0.0f), 255.0f); }
 
 std::uint32_t round_level(float v) { return static_cast<std::uint32_t>(clamp_level(v + 0.5f)); }
 
-}  // namespace
-
-void vertical_pass_scalar(const std::uint8_t* plane, std::ptrdiff_t stride, const std::uint32_t* indices,
-                          const float* weights, std::uint32_t taps, std::uint32_t width, float* out) {
-    for (std::uint32_t x = 0; x < width; ++x) out[x] = 0.0f;
-    for (std::uint32_t k = 0; k < taps; ++k) {
-        const std::uint8_t* row = plane + static_cast<std::ptrdiff_t>(indices[k]) * stride;
-        const float w = weights[k];
-        for (std::uint32_t x = 0; x < width; ++x) out[x] += w * static_cast<float>(row[x]);
+void vertical_pass(const std::uint8_t* plane, std::ptrdiff_t stride, const std::uint32_t* indices,
+                   const float* weights, std::uint32_t taps, std::uint32_t width, float* out) {
+    for (std::uint32_t lane = 0; lane < group_rows; ++lane) {
+        const std::uint32_t* lane_indices = indices + lane * taps;
+        const float* lane_weights = weights + lane * taps;
+        for (std::uint32_t x = 0; x < width; ++x) {
+            const auto tap = [&](std::uint32_t k) {
+                return lane_weights[k] * static_cast<float>(plane[static_cast<std::ptrdiff_t>(lane_indices[k]) * stride + x]);
+            };
+            float sum = tap(0);
+            for (std::uint32_t k = 1; k < taps; ++k) sum += tap(k);
+            out[4 * static_cast<std::size_t>(x) + lane] = sum;
+        }
     }
 }
+
+// One destination of one lane; `in` is transposed, so source index j of
+// this lane is in[4j].
+float filter_one(const float* in, const HorizontalTaps& f, std::uint32_t i) {
+    const std::size_t at = static_cast<std::size_t>(i) * f.taps;
+    const std::uint32_t* indices = f.indices.data() + at;
+    const float* weights = f.weights.data() + at;
+    if (f.taps == 1) return in[4 * static_cast<std::size_t>(indices[0])];
+    if (f.taps == 2) {
+        return weights[1] * in[4 * static_cast<std::size_t>(indices[1])] +
+               weights[0] * in[4 * static_cast<std::size_t>(indices[0])];
+    }
+    float sum = weights[0] * in[4 * static_cast<std::size_t>(indices[0])];
+    for (std::uint32_t k = 1; k < f.taps; ++k) sum += weights[k] * in[4 * static_cast<std::size_t>(indices[k])];
+    return sum;
+}
+
+void horizontal_pass(const float* in, const HorizontalTaps& filter, std::uint32_t first, std::uint32_t count,
+                     float* out) {
+    for (std::uint32_t i = first; i < first + count; ++i) {
+        for (std::uint32_t lane = 0; lane < group_rows; ++lane) {
+            out[4 * static_cast<std::size_t>(i) + lane] = filter_one(in + lane, filter, i);
+        }
+    }
+}
+
+std::uint32_t compose_pixels(const RowGroup& g, const HorizontalTaps& luma, const HorizontalTaps& chroma,
+                             const ColourMatrix& matrix, std::uint32_t first, std::uint32_t count) {
+    std::uint32_t clear = 0;
+    for (std::uint32_t lane = 0; lane < g.rows; ++lane) {
+        std::uint8_t* row = g.out + lane * g.stride;
+        for (std::uint32_t i = first; i < first + count; ++i) {
+            const std::size_t at = 4 * static_cast<std::size_t>(i) + lane;
+            const float y = luma.identity ? g.luma[at] : filter_one(g.luma + lane, luma, i);
+            const float a = luma.identity || g.alpha_filtered ? g.alpha[at] : filter_one(g.alpha + lane, luma, i);
+            const float u = g.cb ? filter_one(g.cb + lane, chroma, i) : 128.0f;
+            const float v = g.cr ? filter_one(g.cr + lane, chroma, i) : 128.0f;
+            clear += a <= matrix.offset;
+            const std::uint32_t pixel = convert_pixel(y, a, u, v, matrix);
+            const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(pixel), static_cast<std::uint8_t>(pixel >> 8),
+                                           static_cast<std::uint8_t>(pixel >> 16), static_cast<std::uint8_t>(pixel >> 24)};
+            std::memcpy(row + 4 * static_cast<std::size_t>(i), bytes, 4);
+        }
+    }
+    return clear;
+}
+
+}  // namespace
 
 std::uint32_t convert_pixel(float luma, float alpha, float cb, float cr, const ColourMatrix& m) {
     const float opacity = clamp_level((alpha - m.offset) * m.luma_scale);
@@ -37,88 +90,9 @@ std::uint32_t convert_pixel(float luma, float alpha, float cb, float cr, const C
     return round_level(opacity) << 24 | round_level(r * a) << 16 | round_level(g * a) << 8 | round_level(b * a);
 }
 
-void convert_pixels_scalar(const float* luma, const float* alpha, const float* cb, const float* cr,
-                           std::uint32_t count, const ColourMatrix& matrix, std::uint8_t* out) {
-    for (std::uint32_t x = 0; x < count; ++x) {
-        const std::uint32_t pixel = convert_pixel(luma[x], alpha[x], cb[x], cr[x], matrix);
-        const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(pixel), static_cast<std::uint8_t>(pixel >> 8),
-                                       static_cast<std::uint8_t>(pixel >> 16), static_cast<std::uint8_t>(pixel >> 24)};
-        std::memcpy(out + 4 * static_cast<std::size_t>(x), bytes, 4);
-    }
-}
-
-void horizontal_pass(const float* in, const ResampleFilter& filter, std::uint32_t destination, float* out) {
-    const std::uint32_t taps = filter.taps;
-    const std::uint32_t* indices = filter.indices.data();
-    const float* weights = filter.weights.data();
-    if (taps == 1) {
-        for (std::uint32_t i = 0; i < destination; ++i) out[i] = in[indices[i]];
-        return;
-    }
-    if (taps == 2) {
-        for (std::uint32_t i = 0; i < destination; ++i) {
-            out[i] = weights[2 * i + 1] * in[indices[2 * i + 1]] + weights[2 * i] * in[indices[2 * i]];
-        }
-        return;
-    }
-    for (std::uint32_t i = 0; i < destination; ++i) {
-        float sum = 0.0f;
-        for (std::uint32_t k = 0; k < taps; ++k) sum += weights[i * taps + k] * in[indices[i * taps + k]];
-        out[i] = sum;
-    }
-}
-
-LaneTaps lane_taps(const ResampleFilter& filter, std::uint32_t destination) {
-    LaneTaps lanes;
-    lanes.taps = filter.taps;
-    lanes.blocks = destination / 4;
-    lanes.indices.resize(static_cast<std::size_t>(lanes.blocks) * lanes.taps * 4);
-    lanes.weights.resize(lanes.indices.size());
-    for (std::uint32_t j = 0; j < lanes.blocks; ++j) {
-        for (std::uint32_t k = 0; k < lanes.taps; ++k) {
-            for (std::uint32_t l = 0; l < 4; ++l) {
-                const std::size_t from = static_cast<std::size_t>(4 * j + l) * lanes.taps + k;
-                const std::size_t to = (static_cast<std::size_t>(j) * lanes.taps + k) * 4 + l;
-                lanes.indices[to] = filter.indices[from];
-                lanes.weights[to] = filter.weights[from];
-            }
-        }
-    }
-    return lanes;
-}
-
-void horizontal_pass_pair(const float* in_a, const float* in_b, const ResampleFilter& filter,
-                          std::uint32_t destination, float* out_a, float* out_b) {
-    const std::uint32_t taps = filter.taps;
-    const std::uint32_t* indices = filter.indices.data();
-    const float* weights = filter.weights.data();
-    if (taps == 1) {
-        for (std::uint32_t i = 0; i < destination; ++i) {
-            out_a[i] = in_a[indices[i]];
-            out_b[i] = in_b[indices[i]];
-        }
-        return;
-    }
-    if (taps == 2) {
-        for (std::uint32_t i = 0; i < destination; ++i) {
-            const std::uint32_t i0 = indices[2 * i], i1 = indices[2 * i + 1];
-            const float w0 = weights[2 * i], w1 = weights[2 * i + 1];
-            out_a[i] = w1 * in_a[i1] + w0 * in_a[i0];
-            out_b[i] = w1 * in_b[i1] + w0 * in_b[i0];
-        }
-        return;
-    }
-    for (std::uint32_t i = 0; i < destination; ++i) {
-        float a = 0.0f, b = 0.0f;
-        for (std::uint32_t k = 0; k < taps; ++k) {
-            const std::uint32_t index = indices[i * taps + k];
-            const float w = weights[i * taps + k];
-            a += w * in_a[index];
-            b += w * in_b[index];
-        }
-        out_a[i] = a;
-        out_b[i] = b;
-    }
+const ComposeKernels& scalar_kernels() noexcept {
+    static constexpr ComposeKernels table{vertical_pass, horizontal_pass, compose_pixels};
+    return table;
 }
 
 }  // namespace torva::media

@@ -1,6 +1,7 @@
 #include "media/video/composer.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "media/try.h"
@@ -12,9 +13,17 @@ namespace {
 int horizontal_shift(int layout) { return layout == Layout420 || layout == Layout422 ? 1 : 0; }
 int vertical_shift(int layout) { return layout == Layout420 ? 1 : 0; }
 
+// Skipping clear blocks needs the opacity at target width before the pixels
+// and splits a group's columns into runs whose vertical passes overlap at
+// their edges; below this share of clear pixels in the previous frame, one
+// pass over the whole width costs less.
+constexpr double skip_from_share = 0.125;
+
+constexpr std::uint32_t block_columns = 4;
+
 }  // namespace
 
-ComposePath fastest_compose_path() noexcept { return have_sse2_kernels() ? ComposePath::Sse2 : ComposePath::Scalar; }
+ComposePath fastest_compose_path() noexcept { return sse2_kernels() ? ComposePath::Sse2 : ComposePath::Scalar; }
 
 Status<> check_picture(const PicturePlanes& p) {
     if (p.bits_per_component != 8) return fail(std::to_string(p.bits_per_component) + "-bit pictures are not supported");
@@ -29,39 +38,84 @@ Status<> check_picture(const PicturePlanes& p) {
 }
 
 Composer::Composer(ComposePath path) noexcept
-    : vertical_(path == ComposePath::Sse2 ? vertical_pass_sse2 : vertical_pass_scalar),
-      convert_(path == ComposePath::Sse2 ? convert_pixels_sse2 : convert_pixels_scalar),
-      sse2_(path == ComposePath::Sse2) {}
+    : kernels_(path == ComposePath::Sse2 && sse2_kernels() ? sse2_kernels() : &scalar_kernels()) {}
 
 void Composer::build(const Geometry& g) {
     const auto w = static_cast<std::uint32_t>(g.width);
     const auto h = static_cast<std::uint32_t>(g.height);
     const std::uint32_t half = h / 2;
-    luma_horizontal_ = make_resample_filter(w, g.target_width);
-    colour_vertical_ = make_resample_filter(half, g.target_height);
-    alpha_vertical_ = make_resample_filter(half, g.target_height, h - half);
-    if (sse2_) luma_lanes_ = lane_taps(luma_horizontal_, g.target_width);
-    colour_row_.assign(w, 0.0f);
-    alpha_row_.assign(w, 0.0f);
-    luma_out_.assign(g.target_width, 0.0f);
-    alpha_out_.assign(g.target_width, 0.0f);
-    // Without chroma every pixel is grey: both chroma rows stay at the
-    // middle level.
-    cb_out_.assign(g.target_width, 128.0f);
-    cr_out_.assign(g.target_width, 128.0f);
+    luma_horizontal_ = horizontal_taps(make_resample_filter(w, g.target_width), g.target_width);
+    colour_vertical_ = vertical_taps(make_resample_filter(half, g.target_height), g.target_height);
+    alpha_vertical_ = vertical_taps(make_resample_filter(half, g.target_height, h - half), g.target_height);
+    colour_sums_.assign(static_cast<std::size_t>(w) * group_rows, 0.0f);
+    alpha_sums_.assign(colour_sums_.size(), 0.0f);
+    alpha_out_.assign(static_cast<std::size_t>(g.target_width) * group_rows, 0.0f);
+    clear_.assign((g.target_width + block_columns - 1) / block_columns, 0);
+    const auto ordered = [](const HorizontalTaps& f) {
+        return std::is_sorted(f.lowest.begin(), f.lowest.end()) && std::is_sorted(f.highest.begin(), f.highest.end());
+    };
+    luma_ordered_ = ordered(luma_horizontal_);
+    chroma_width_ = 0;
     if (g.chroma) {
-        const std::uint32_t chroma_width = (w + static_cast<std::uint32_t>(g.shift_x)) >> g.shift_x;
+        chroma_width_ = (w + static_cast<std::uint32_t>(g.shift_x)) >> g.shift_x;
         const std::uint32_t chroma_height = (h + static_cast<std::uint32_t>(g.shift_y)) >> g.shift_y;
         const std::uint32_t colour_rows =
             std::clamp((half + static_cast<std::uint32_t>(g.shift_y)) >> g.shift_y, 1u, chroma_height);
-        chroma_horizontal_ = make_resample_filter(chroma_width, g.target_width);
-        chroma_vertical_ = make_resample_filter(colour_rows, g.target_height);
-        if (sse2_) chroma_lanes_ = lane_taps(chroma_horizontal_, g.target_width);
-        cb_row_.assign(chroma_width, 0.0f);
-        cr_row_.assign(chroma_width, 0.0f);
+        chroma_horizontal_ = horizontal_taps(make_resample_filter(chroma_width_, g.target_width), g.target_width);
+        chroma_vertical_ = vertical_taps(make_resample_filter(colour_rows, g.target_height), g.target_height);
+        chroma_ordered_ = ordered(chroma_horizontal_);
+        cb_sums_.assign(static_cast<std::size_t>(chroma_width_) * group_rows, 0.0f);
+        cr_sums_.assign(cb_sums_.size(), 0.0f);
     }
     geometry_ = g;
     built_ = true;
+    clear_share_ = 0;
+    skip_clear_ = false;
+}
+
+void Composer::find_clear_blocks(const float* alpha, float black) {
+    const auto width = static_cast<std::size_t>(geometry_.target_width);
+    for (std::size_t b = 0; b < clear_.size(); ++b) {
+        // Lanes past the group's last row repeat that row, so all four
+        // lanes can be looked at.
+        const std::size_t end = std::min(width, (b + 1) * block_columns) * group_rows;
+        bool clear = true;
+        for (std::size_t i = b * block_columns * group_rows; clear && i < end; ++i) clear = alpha[i] <= black;
+        clear_[b] = clear;
+    }
+}
+
+std::uint32_t Composer::compose_columns(const PicturePlanes& picture, std::uint32_t group, RowGroup& rows,
+                                       std::uint32_t first, std::uint32_t end, const ColourMatrix& matrix) {
+    const std::size_t lanes = static_cast<std::size_t>(group) * group_rows;
+    // The source columns these outputs read; a run's neighbours may read some
+    // of them again, which gives the same sums.
+    const auto columns = [&](const HorizontalTaps& f, bool ordered, std::uint32_t& low, std::uint32_t& high) {
+        if (ordered) {
+            low = f.lowest[first];
+            high = f.highest[end - 1];
+            return;
+        }
+        low = *std::min_element(f.lowest.begin() + first, f.lowest.begin() + end);
+        high = *std::max_element(f.highest.begin() + first, f.highest.begin() + end);
+    };
+    std::uint32_t low = first, high = end - 1;
+    if (!luma_horizontal_.identity) columns(luma_horizontal_, luma_ordered_, low, high);
+    const std::size_t ct = lanes * colour_vertical_.taps;
+    kernels_->vertical(picture.luma + low, picture.luma_stride, colour_vertical_.indices.data() + ct,
+                       colour_vertical_.weights.data() + ct, colour_vertical_.taps, high - low + 1,
+                       colour_sums_.data() + 4 * static_cast<std::size_t>(low));
+    if (geometry_.chroma) {
+        columns(chroma_horizontal_, chroma_ordered_, low, high);
+        const std::size_t vt = lanes * chroma_vertical_.taps;
+        const std::uint32_t* indices = chroma_vertical_.indices.data() + vt;
+        const float* weights = chroma_vertical_.weights.data() + vt;
+        kernels_->vertical(picture.cb + low, picture.chroma_stride, indices, weights, chroma_vertical_.taps,
+                           high - low + 1, cb_sums_.data() + 4 * static_cast<std::size_t>(low));
+        kernels_->vertical(picture.cr + low, picture.chroma_stride, indices, weights, chroma_vertical_.taps,
+                           high - low + 1, cr_sums_.data() + 4 * static_cast<std::size_t>(low));
+    }
+    return kernels_->compose(rows, luma_horizontal_, chroma_horizontal_, matrix, first, end - first);
 }
 
 Status<> Composer::compose(const PicturePlanes& picture, Frame& frame) {
@@ -84,46 +138,54 @@ Status<> Composer::compose(const PicturePlanes& picture, Frame& frame) {
     if (frame.pixels.size() != length) frame.pixels.resize(length);
 
     const auto width = static_cast<std::uint32_t>(picture.width);
-    const std::uint32_t chroma_width = chroma ? static_cast<std::uint32_t>(cb_row_.size()) : 0;
-    const bool luma_identity = luma_horizontal_.identity;
     const ColourMatrix matrix = colour_matrix(picture);
-    for (std::uint32_t y = 0; y < frame.height; ++y) {
-        const std::size_t ct = static_cast<std::size_t>(y) * colour_vertical_.taps;
-        vertical_(picture.luma, picture.luma_stride, colour_vertical_.indices.data() + ct,
-                  colour_vertical_.weights.data() + ct, colour_vertical_.taps, width, colour_row_.data());
-        const std::size_t at = static_cast<std::size_t>(y) * alpha_vertical_.taps;
-        vertical_(picture.luma, picture.luma_stride, alpha_vertical_.indices.data() + at,
-                  alpha_vertical_.weights.data() + at, alpha_vertical_.taps, width, alpha_row_.data());
-        if (chroma) {
-            const std::size_t vt = static_cast<std::size_t>(y) * chroma_vertical_.taps;
-            const std::uint32_t* indices = chroma_vertical_.indices.data() + vt;
-            const float* weights = chroma_vertical_.weights.data() + vt;
-            vertical_(picture.cb, picture.chroma_stride, indices, weights, chroma_vertical_.taps, chroma_width, cb_row_.data());
-            vertical_(picture.cr, picture.chroma_stride, indices, weights, chroma_vertical_.taps, chroma_width, cr_row_.data());
-            if (sse2_) {
-                horizontal_pass_pair_sse2(cb_row_.data(), cr_row_.data(), chroma_horizontal_, chroma_lanes_, out_width,
-                                          cb_out_.data(), cr_out_.data());
-            } else {
-                horizontal_pass_pair(cb_row_.data(), cr_row_.data(), chroma_horizontal_, out_width, cb_out_.data(),
-                                     cr_out_.data());
+    // Decided from the previous frame, so that opaque content pays nothing
+    // for the search.
+    skip_clear_ = clear_share_ >= skip_from_share;
+    const auto blocks = static_cast<std::uint32_t>(clear_.size());
+    std::uint64_t clear_pixels = 0;
+    for (std::uint32_t group = 0; group < alpha_vertical_.groups; ++group) {
+        const std::uint32_t y = group * group_rows;
+        const std::size_t at = static_cast<std::size_t>(group) * group_rows * alpha_vertical_.taps;
+        kernels_->vertical(picture.luma, picture.luma_stride, alpha_vertical_.indices.data() + at,
+                           alpha_vertical_.weights.data() + at, alpha_vertical_.taps, width, alpha_sums_.data());
+        RowGroup rows{colour_sums_.data(),
+                      alpha_sums_.data(),
+                      false,
+                      chroma ? cb_sums_.data() : nullptr,
+                      chroma ? cr_sums_.data() : nullptr,
+                      std::min(group_rows, frame.height - y),
+                      frame.pixels.data() + y * row_bytes,
+                      row_bytes};
+        if (!skip_clear_) {
+            // The opacity's horizontal pass runs inside the pixels' pass.
+            clear_pixels += compose_columns(picture, group, rows, 0, out_width, matrix);
+            continue;
+        }
+        if (!luma_horizontal_.identity) {
+            kernels_->horizontal(alpha_sums_.data(), luma_horizontal_, 0, out_width, alpha_out_.data());
+            rows.alpha = alpha_out_.data();
+            rows.alpha_filtered = true;
+        }
+        find_clear_blocks(rows.alpha, matrix.offset);
+        for (std::uint32_t b = 0; b < blocks;) {
+            const std::uint32_t run = b;
+            const bool clear = clear_[b] != 0;
+            while (b < blocks && (clear_[b] != 0) == clear) ++b;
+            const std::uint32_t first = run * block_columns;
+            const std::uint32_t end = std::min(out_width, b * block_columns);
+            if (!clear) {
+                clear_pixels += compose_columns(picture, group, rows, first, end, matrix);
+                continue;
+            }
+            clear_pixels += static_cast<std::uint64_t>(end - first) * rows.rows;
+            for (std::uint32_t lane = 0; lane < rows.rows; ++lane) {
+                std::memset(rows.out + lane * row_bytes + 4 * static_cast<std::size_t>(first), 0,
+                            4 * static_cast<std::size_t>(end - first));
             }
         }
-        const float* luma = colour_row_.data();
-        const float* alpha = alpha_row_.data();
-        if (!luma_identity) {
-            if (sse2_) {
-                horizontal_pass_pair_sse2(colour_row_.data(), alpha_row_.data(), luma_horizontal_, luma_lanes_, out_width,
-                                          luma_out_.data(), alpha_out_.data());
-            } else {
-                horizontal_pass_pair(colour_row_.data(), alpha_row_.data(), luma_horizontal_, out_width,
-                                     luma_out_.data(), alpha_out_.data());
-            }
-            luma = luma_out_.data();
-            alpha = alpha_out_.data();
-        }
-        convert_(luma, alpha, cb_out_.data(), cr_out_.data(), out_width, matrix,
-                 frame.pixels.data() + y * row_bytes);
     }
+    clear_share_ = static_cast<double>(clear_pixels) / (static_cast<double>(out_width) * frame.height);
     return done();
 }
 

@@ -24,6 +24,11 @@ Status<> check_picture(const PicturePlanes& picture);
 
 // Keeps its filters and row buffers between pictures of one clip; they are
 // rebuilt only when the picture's geometry or the target size changes.
+//
+// Pixels whose opacity luma is at or below the black level come out as four
+// zero bytes whatever their colour. When enough of the previous frame was
+// such clear blocks of pixels, their colour and chroma are not computed at
+// all; the bytes are the same either way, only the work differs.
 class Composer {
 public:
     explicit Composer(ComposePath path = fastest_compose_path()) noexcept;
@@ -31,6 +36,13 @@ public:
     // Composes into `frame` at frame.width x frame.height (each 1 or more),
     // resizing its pixels only when their length does not match.
     Status<> compose(const PicturePlanes& picture, Frame& frame);
+
+    // Of the last composed frame, the share of its pixels that were clear
+    // (0 before the first frame).
+    double clear_share() const noexcept { return clear_share_; }
+    // Whether the last frame skipped the colour of its clear blocks of 4 x 4
+    // pixels.
+    bool skipped_clear() const noexcept { return skip_clear_; }
 
 private:
     struct Geometry {
@@ -45,23 +57,28 @@ private:
     };
 
     void build(const Geometry& geometry);
+    // Marks the group's clear blocks of four columns.
+    void find_clear_blocks(const float* alpha, float black);
+    // Vertical passes of colour and chroma and the pixels, for the output
+    // columns [first, end) of one group; gives its clear pixels.
+    std::uint32_t compose_columns(const PicturePlanes& picture, std::uint32_t group, RowGroup& rows, std::uint32_t first,
+                         std::uint32_t end, const ColourMatrix& matrix);
 
-    VerticalPass vertical_;
-    ConvertPixels convert_;
-    bool sse2_;
+    const ComposeKernels* kernels_;
     bool built_ = false;
     Geometry geometry_;
-    ResampleFilter luma_horizontal_;
-    ResampleFilter colour_vertical_;
-    ResampleFilter alpha_vertical_;
-    ResampleFilter chroma_horizontal_;
-    ResampleFilter chroma_vertical_;
-    // The horizontal filters regrouped for the SSE2 pass.
-    LaneTaps luma_lanes_;
-    LaneTaps chroma_lanes_;
-    // Source-width rows after the vertical pass, then target-width rows.
-    std::vector<float> colour_row_, alpha_row_, cb_row_, cr_row_;
-    std::vector<float> luma_out_, alpha_out_, cb_out_, cr_out_;
+    VerticalTaps colour_vertical_, alpha_vertical_, chroma_vertical_;
+    HorizontalTaps luma_horizontal_, chroma_horizontal_;
+    // Whether each filter's lowest and highest source indices never go down
+    // (a tent filter's do not), so that a run's ends give its columns.
+    bool luma_ordered_ = false, chroma_ordered_ = false;
+    std::uint32_t chroma_width_ = 0;
+    // Column sums of one group (transposed: four rows per column), and its
+    // opacity at target width.
+    std::vector<float> colour_sums_, alpha_sums_, cb_sums_, cr_sums_, alpha_out_;
+    std::vector<std::uint8_t> clear_;  // per block of four output columns, in the current group
+    double clear_share_ = 0;
+    bool skip_clear_ = false;
 };
 
 }  // namespace torva::media
