@@ -20,12 +20,11 @@ namespace {
 
 desktop::Point to_point(POINT p) { return desktop::Point{p.x, p.y}; }
 
-std::shared_ptr<media::AudioOutput> open_audio(bool debug) {
-    return std::make_shared<media::AudioOutput>([debug](media::OutputStream::DataCallback callback) {
-        auto stream = open_wasapi_output(std::move(callback));
-        if (!stream && debug) log_line("[app] no sound output: " + stream.error());
-        return stream;
-    });
+// The default output device, followed when it changes; without one the
+// character plays silent until one appears.
+std::shared_ptr<media::AudioOutput> open_audio() {
+    return std::make_shared<media::AudioOutput>(open_wasapi_output, media::AudioOutput::steady_ns,
+                                                watch_wasapi_devices);
 }
 
 }  // namespace
@@ -76,7 +75,7 @@ std::unique_ptr<DesktopCharacter> DesktopCharacter::create(AppState& state, HINS
     auto loader = content::Loader::start(self->kept_, [wake_window] { PostMessageW(wake_window, kWakeUp, 0, 0); });
     if (loader) self->loader_ = std::shared_ptr<content::Loader>(std::move(loader.value()));
     else log_line("[app] the file workers cannot start: " + loader.error());
-    self->audio_ = open_audio(state.debug);
+    self->audio_ = open_audio();
 
     player::PlayerSetup setup;
     const auto side = static_cast<std::uint32_t>(r.width());
@@ -85,7 +84,7 @@ std::unique_ptr<DesktopCharacter> DesktopCharacter::create(AppState& state, HINS
     setup.sound_on = state.settings.sound_on();
     setup.clock = [] { return os::now_seconds(); };
     setup.loader = self->loader_;
-    setup.audio = self->audio_->usable() ? self->audio_ : nullptr;
+    setup.audio = self->audio_;
     self->player_ = std::make_unique<player::Player>(std::move(setup));
     if (!state.desktop.playing) self->player_->set_paused(true);
 
