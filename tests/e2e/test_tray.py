@@ -27,7 +27,7 @@ MESSAGE_WINDOW = "Torva.ai.torva.nork"
 TRAY = "__winex11_standalone_tray"
 TRAY_ICON = "__winex11_tray_icon"
 
-WM_MOUSEMOVE, WM_RBUTTONUP = 0x200, 0x205
+WM_MOUSEMOVE, WM_LBUTTONUP, WM_RBUTTONUP = 0x200, 0x202, 0x205
 WM_APP_TRAY = "0x8002"
 WM_WTSSESSION_CHANGE, WTS_SESSION_LOCK, WTS_SESSION_UNLOCK = "0x2B1", "7", "8"
 WM_POWERBROADCAST, PBT_APMSUSPEND, PBT_APMRESUMEAUTOMATIC = "0x218", "4", "0x12"
@@ -197,7 +197,8 @@ class Tray(unittest.TestCase):
         def carry(clips_before):
             rect = self.d.rect()
             self.d.drag(self.centre(rect), (self.centre(rect)[0] - 100, self.centre(rect)[1]))
-            self.s.wait_for(lambda: "pick_up" in desktop.clips(self.log())[clips_before:], 20, "the pick-up clip")
+            self.s.wait_for(lambda: any(c.startswith("pick_up") for c in desktop.clips(self.log())[clips_before:]), 20,
+                            "a pick-up clip")
             time.sleep(4.0)  # its sound, the landing's and the first carry's chime play out
 
         carry(len(desktop.clips(self.log())))
@@ -222,6 +223,16 @@ class Tray(unittest.TestCase):
         self.post(WM_APP_TRAY, "0", WM_RBUTTONUP)
         items, _, places = self.menu()
         self.assertEqual(items, ["unchecked Sound"] + MENU[1:])
+        self.choose(places[0])
+        self.s.wait_for_log("[app] sound on")
+        self.assertIs(json.loads(self.s.read_data("settings.json"))["sound"], True)
+        mark = os.path.getsize(capture)
+        carry(len(desktop.clips(self.log())))
+        self.assertTrue(any(captured(mark)), "heard again after Sound is switched back on")
+
+        self.post(WM_APP_TRAY, "0", WM_RBUTTONUP)
+        items, _, places = self.menu()
+        self.assertEqual(items, MENU)
         self.choose(places[3])
         p.wait(timeout=60)
         log = self.log()
@@ -229,7 +240,7 @@ class Tray(unittest.TestCase):
         after = log[log.index("[app] shutting down (quit)"):]
         self.assertIn("[app] settings saved", after)
         self.assertTrue(log.rstrip().endswith("[app] stopped"))
-        self.assertIs(json.loads(self.s.read_data("settings.json"))["sound"], False)
+        self.assertIs(json.loads(self.s.read_data("settings.json"))["sound"], True)
         self.s.wait_for(lambda: not self.tray_icons(), 10, "the icon gone from the tray")
 
     def test_lock_pauses_and_unlock_plays_again(self):
@@ -320,8 +331,8 @@ class Tray(unittest.TestCase):
         icons = self.s.wait_for(self.tray_icons, 10, "the icon added again")
         self.assertEqual(len(icons), 1)
         self.assertEqual(self.tip(icons[0]), "Nork")
-        # The icon added again still calls the program back.
-        self.post(WM_APP_TRAY, "0", WM_RBUTTONUP)
+        # The icon added again still calls the program back; a left click opens the menu too.
+        self.post(WM_APP_TRAY, "0", WM_LBUTTONUP)
         self.assertEqual(self.menu()[0], MENU)
         self.close_menu()
         self.end(p)
