@@ -174,6 +174,16 @@ class Tray(unittest.TestCase):
         self.assertEqual((at[0], at[1]), (moved[2] + 4, moved[1] + 12), "to the right, where there is room")
         self.keep_shot(self.d.shot("beside-right"), "menu-beside-right.png")
         self.close_menu()
+
+        # Partly above the top of the work area: the menu stays below that top.
+        self.assertEqual(self.s.probe("move", desktop.CHARACTER_CLASS, "400", str(work[1] - 60))[0], 0)
+        high = self.d.rect()
+        self.d.move(500, work[1] + 60)
+        time.sleep(0.5)
+        self.d.right_click()
+        items, at, _ = self.menu()
+        self.assertEqual((at[0], at[1]), (high[2] + 4, work[1]), "not above the work area")
+        self.close_menu()
         self.end(p)
 
     def test_sound_and_quit_from_the_menu(self):
