@@ -307,11 +307,12 @@ class Tray(unittest.TestCase):
 
     def test_second_start_brings_nork_to_the_front_on_screen(self):
         p = self.start()
-        empty = self.d.shot("empty")  # the character's window is about to be hidden: what is behind it
         self.assertEqual(self.s.probe("hide", desktop.CHARACTER_CLASS)[0], 0)
         self.assertEqual(self.s.probe("move", desktop.CHARACTER_CLASS, "-900", "300")[0], 0)
         code, out = self.s.probe("windows")
         self.assertNotIn(desktop.CHARACTER_CLASS + " ", out, "hidden")
+        time.sleep(0.5)
+        empty = self.d.shot("empty")  # the desktop without the character
 
         second = self.s.start(env=self.env)
         second.wait(timeout=60)
