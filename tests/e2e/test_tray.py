@@ -145,6 +145,19 @@ class Tray(unittest.TestCase):
                            "the character moves while the menu is open")
         self.assertIsNotNone(self.menu(0), "still open")
         self.close_menu()
+
+        # A real right-click on the icon where Wine's tray shows it.
+        icon = self.tray_icons()[0]
+        self.d.move(*self.centre(icon))
+        time.sleep(0.3)
+        self.d.right_click()
+        items, at, _ = self.menu()
+        self.assertEqual(items, MENU)
+        # Above and to the left of the cursor there is no room: the menu is kept on the screen, by the cursor.
+        cursor = self.centre(icon)
+        self.assertTrue(0 <= at[0] <= cursor[0] <= at[2] and 0 <= at[1] <= cursor[1] <= at[3], at)
+        self.keep_shot(self.d.shot("from-icon"), "menu-from-icon.png")
+        self.close_menu()
         self.end(p)
 
     def test_menu_beside_the_character_on_the_side_with_room(self):
