@@ -320,6 +320,9 @@ class Tray(unittest.TestCase):
 
     def test_second_start_brings_nork_to_the_front_on_screen(self):
         p = self.start()
+        # Locked, as when the user comes back and starts Nork before Windows tells of the unlock.
+        self.post(WM_WTSSESSION_CHANGE, WTS_SESSION_LOCK)
+        self.s.wait_for_log("[app] paused")
         self.assertEqual(self.s.probe("hide", desktop.CHARACTER_CLASS)[0], 0)
         self.assertEqual(self.s.probe("move", desktop.CHARACTER_CLASS, "-900", "300")[0], 0)
         code, out = self.s.probe("windows")
@@ -333,6 +336,11 @@ class Tray(unittest.TestCase):
         self.s.wait_for_log("[app] another start of the program was refused")
         self.s.wait_for(lambda: desktop.CHARACTER_CLASS + " " in self.s.probe("windows")[1], 10, "Nork shown again")
         rect = self.s.wait_for(lambda: self.on_screen(self.d.rect()) and self.d.rect(), 10, "Nork on screen")
+        self.s.wait_for_log("[app] playing again")
+        self.assertEqual(self.log_lines("[app] paused", "[app] playing again", "[app] the desktop is in use"),
+                         ["[app] paused (locked true, screen off false, full-screen game false, asleep false)",
+                          "[app] the desktop is in use: not locked, screen on, awake",
+                          "[app] playing again"])
         time.sleep(1.0)
         shown = self.d.shot("shown")
         self.keep_shot(shown, "second-start.png")
