@@ -11,13 +11,14 @@
 #include <vector>
 
 #include "media/still/still_decode.h"
+#include "shared_testdata.h"
 
 namespace torva::media {
 namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path suite = TORVA_PNGSUITE;
+const fs::path suite = shared_testdata() / "pngsuite";
 
 std::vector<std::uint8_t> read_bytes(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -65,8 +66,9 @@ std::vector<fs::path> suite_images(bool broken) {
 }
 
 TEST(StillPngSuite, ValidImagesMatchTheirReferencePixels) {
+    TORVA_REQUIRE_SHARED_TESTDATA(suite / "png");
     const auto images = suite_images(false);
-    if (images.empty()) GTEST_SKIP() << "PngSuite is not at " << suite << "; skipping";
+    ASSERT_FALSE(images.empty()) << "no images in " << suite;
     int checked = 0;
     for (const fs::path& image : images) {
         const std::string stem = image.stem().string();
@@ -110,8 +112,9 @@ TEST(StillPngSuite, ValidImagesMatchTheirReferencePixels) {
 }
 
 TEST(StillPngSuite, BrokenImagesAreRefusedWithAMessage) {
+    TORVA_REQUIRE_SHARED_TESTDATA(suite / "png");
     const auto images = suite_images(true);
-    if (images.empty()) GTEST_SKIP() << "PngSuite is not at " << suite << "; skipping";
+    ASSERT_FALSE(images.empty()) << "no broken images in " << suite;
     for (const fs::path& image : images) {
         const auto still = decode_still(read_bytes(image), 8, 8);
         EXPECT_FALSE(still.ok()) << image.filename();

@@ -12,9 +12,20 @@
 //   winprobe work-area               print the primary monitor's work area: left top right bottom
 //   winprobe menu [SECONDS]          print the items of the open pop-up menu, one per line:
 //                                    "checked TEXT", "unchecked TEXT" or "separator", then "at L T R B"
+//                                    and "item I at L T R B" for each item (needs winmenuhook.dll beside
+//                                    winprobe.exe)
 //   winprobe post-lparam CLASS MSG WPARAM LPARAM   post with an lParam too
+//   winprobe post-registered CLASS NAME   post the registered window message NAME (as the shell broadcasts it)
+//   winprobe move CLASS X Y          move that window (keeping its size, its z-order and the focus)
+//   winprobe hide CLASS              hide that window
+//   winprobe windows                 print the visible top-level windows: "CLASS L T R B TITLE", one per line
+//   winprobe children CLASS          print that window's visible children, as windows does
+//   winprobe tray-forget CLASS ID    remove the tray icon ID of that window, as a restarting shell loses it
+//   winprobe tips [SECONDS]          print the texts of the visible tooltips, one per line
 // Exit codes: 0 done, 1 not found, 2 bad arguments.
 #include "win/win.h"
+
+#include <shellapi.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -38,8 +49,38 @@ BOOL CALLBACK print_text(HWND child, LPARAM) {
     return TRUE;
 }
 
-// The menu window of another process: its items through MN_GETHMENU (menus
-// are kept by the window system, so their handles work across processes).
+// The items of the menu window `w` of another process, read there by
+// winmenuhook.dll (beside this program): Wine keeps a menu's items in the
+// process that made it. Empty when the DLL cannot do it.
+std::string items_through_hook(HWND w) {
+    wchar_t path[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring folder(path);
+    folder.erase(folder.find_last_of(L'\\') + 1);
+    const HMODULE dll = LoadLibraryW((folder + L"winmenuhook.dll").c_str());
+    if (!dll) return {};
+    const auto hook_proc = reinterpret_cast<HOOKPROC>(reinterpret_cast<void*>(GetProcAddress(dll, "menu_hook")));
+    const std::wstring output = folder + L"menu.txt";
+    DeleteFileW(output.c_str());
+    const HHOOK hook = hook_proc ? SetWindowsHookExW(WH_CALLWNDPROC, hook_proc, dll, GetWindowThreadProcessId(w, nullptr))
+                                 : nullptr;
+    std::string text;
+    if (hook) {
+        DWORD_PTR ignored = 0;
+        SendMessageTimeoutW(w, RegisterWindowMessageW(L"Torva.winprobe.menu"), 0, 0, SMTO_NORMAL, 5000, &ignored);
+        UnhookWindowsHookEx(hook);
+        if (FILE* f = _wfopen(output.c_str(), L"rb")) {
+            char buffer[4096];
+            std::size_t n = 0;
+            while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
+            std::fclose(f);
+        }
+    }
+    FreeLibrary(dll);
+    return text;
+}
+
+// The open pop-up menu of any process: its items, then its rectangle.
 int print_menu(double seconds) {
     const DWORD until = GetTickCount() + static_cast<DWORD>(seconds * 1000.0);
     HWND w = nullptr;
@@ -47,28 +88,52 @@ int print_menu(double seconds) {
         if (GetTickCount() >= until) return 1;
         Sleep(100);
     }
-    DWORD_PTR menu = 0;
-    if (!SendMessageTimeoutW(w, 0x01E1 /* MN_GETHMENU */, 0, 0, SMTO_NORMAL, 5000, &menu) || menu == 0) return 1;
-    const HMENU handle = reinterpret_cast<HMENU>(menu);
-    const int count = GetMenuItemCount(handle);
-    for (int i = 0; i < count; ++i) {
-        wchar_t text[512] = {};
-        MENUITEMINFOW info{};
-        info.cbSize = sizeof info;
-        info.fMask = MIIM_FTYPE | MIIM_STATE | MIIM_STRING;
-        info.dwTypeData = text;
-        info.cch = 511;
-        if (!GetMenuItemInfoW(handle, static_cast<UINT>(i), TRUE, &info)) continue;
-        if (info.fType & MFT_SEPARATOR) {
-            std::printf("separator\n");
-            continue;
-        }
-        std::printf("%s %s\n", (info.fState & MFS_CHECKED) ? "checked" : "unchecked", torva::win::narrow(text).c_str());
-    }
+    const std::string items = items_through_hook(w);
+    if (items.empty()) return 1;
+    std::printf("%s", items.c_str());
     RECT r{};
     GetWindowRect(w, &r);
     std::printf("at %ld %ld %ld %ld\n", r.left, r.top, r.right, r.bottom);
     return 0;
+}
+
+BOOL CALLBACK print_visible_window(HWND w, LPARAM) {
+    if (!IsWindowVisible(w)) return TRUE;
+    wchar_t name[256] = {};
+    GetClassNameW(w, name, 256);
+    wchar_t title[256] = {};
+    GetWindowTextW(w, title, 256);
+    RECT r{};
+    GetWindowRect(w, &r);
+    std::printf("%s %ld %ld %ld %ld %s\n", torva::win::narrow(name).c_str(), r.left, r.top, r.right, r.bottom,
+                torva::win::narrow(title).c_str());
+    return TRUE;
+}
+
+// A tooltip answers WM_GETTEXT with the tip it shows, and the window system
+// carries that text across processes.
+BOOL CALLBACK collect_tip(HWND w, LPARAM found) {
+    wchar_t name[64] = {};
+    GetClassNameW(w, name, 64);
+    if (std::wstring(name) != L"tooltips_class32" || !IsWindowVisible(w)) return TRUE;
+    wchar_t text[1024] = {};
+    DWORD_PTR n = 0;
+    if (SendMessageTimeoutW(w, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(text), SMTO_NORMAL, 5000, &n) && n > 0) {
+        std::printf("%s\n", torva::win::narrow(std::wstring_view(text, static_cast<std::size_t>(n))).c_str());
+        *reinterpret_cast<bool*>(found) = true;
+    }
+    return TRUE;
+}
+
+int print_tips(double seconds) {
+    const DWORD until = GetTickCount() + static_cast<DWORD>(seconds * 1000.0);
+    for (;;) {
+        bool found = false;
+        EnumWindows(collect_tip, reinterpret_cast<LPARAM>(&found));
+        if (found) return 0;
+        if (GetTickCount() >= until) return 1;
+        Sleep(100);
+    }
 }
 
 #pragma pack(push, 2)
@@ -133,6 +198,11 @@ int wmain(int argc, wchar_t** argv) {
         return 0;
     }
     if (std::wstring(argv[1]) == L"menu") return print_menu(argc > 2 ? _wtof(argv[2]) : 10.0);
+    if (std::wstring(argv[1]) == L"windows") {
+        EnumWindows(print_visible_window, 0);
+        return 0;
+    }
+    if (std::wstring(argv[1]) == L"tips") return print_tips(argc > 2 ? _wtof(argv[2]) : 10.0);
     if (argc < 3) return 2;
     const std::wstring command = argv[1];
     if (command == L"rect") {
@@ -148,6 +218,41 @@ int wmain(int argc, wchar_t** argv) {
         PostMessageW(w, static_cast<UINT>(wcstoul(argv[3], nullptr, 0)), wcstoull(argv[4], nullptr, 0),
                      static_cast<LPARAM>(wcstoll(argv[5], nullptr, 0)));
         return 0;
+    }
+    if (command == L"post-registered" && argc == 4) {
+        const HWND w = FindWindowW(argv[2], nullptr);
+        const UINT message = RegisterWindowMessageW(argv[3]);
+        if (!w || message == 0) return 1;
+        PostMessageW(w, message, 0, 0);
+        return 0;
+    }
+    if (command == L"move" && argc == 5) {
+        const HWND w = FindWindowW(argv[2], nullptr);
+        if (!w) return 1;
+        return SetWindowPos(w, nullptr, _wtoi(argv[3]), _wtoi(argv[4]), 0, 0,
+                            SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER)
+                   ? 0
+                   : 1;
+    }
+    if (command == L"hide") {
+        const HWND w = FindWindowW(argv[2], nullptr);
+        if (!w) return 1;
+        ShowWindow(w, SW_HIDE);
+        return 0;
+    }
+    if (command == L"children") {
+        const HWND w = FindWindowW(argv[2], nullptr);
+        if (!w) return 1;
+        EnumChildWindows(w, print_visible_window, 0);
+        return 0;
+    }
+    if (command == L"tray-forget" && argc == 4) {
+        NOTIFYICONDATAW data{};
+        data.cbSize = sizeof data;
+        data.hWnd = FindWindowW(argv[2], nullptr);
+        data.uID = static_cast<UINT>(_wtoi(argv[3]));
+        if (!data.hWnd) return 1;
+        return Shell_NotifyIconW(NIM_DELETE, &data) ? 0 : 1;
     }
     if (command == L"texts") {
         const HWND w = find_titled(argv[2], argc > 3 ? _wtof(argv[3]) : 10.0);
