@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "media/still/still_decode.h"
-#include "shared_testdata.h"
+#include "../shared_testdata.h"
 
 namespace torva::media {
 namespace {
