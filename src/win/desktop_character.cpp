@@ -246,7 +246,10 @@ void carry_out(AppState& state, const desktop::ShellSteps& steps) {
                 } else if constexpr (std::is_same_v<S, desktop::step::AddTrayIcon>) {
                     if (state.tray_icon) state.tray_icon->add();
                 } else if constexpr (std::is_same_v<S, desktop::step::SetPaused>) {
-                    if (character) character->player().set_paused(s.paused);
+                    if (!character) return;
+                    character->player().set_paused(s.paused);
+                    // Nothing is drawn while paused: the count says so.
+                    if (state.debug) log_line("[app] frames presented: " + std::to_string(character->window().presents()));
                 } else if constexpr (std::is_same_v<S, desktop::step::Log>) {
                     log_line(s.line);
                 }

@@ -185,6 +185,28 @@ class Character(unittest.TestCase):
             self.assertEqual(self.d.rect(), self.default_place(), "saved at %r" % (saved,))
             self.quit(p)
 
+    def test_idle_costs_little_and_paused_draws_nothing(self):
+        p = self.start()
+        self.wait_for_clip()
+        time.sleep(3.0)
+        pid = self.s.program_pids()[0]
+        before, started = self.s.cpu_seconds(pid), time.monotonic()
+        time.sleep(20.0)
+        share = (self.s.cpu_seconds(pid) - before) / (time.monotonic() - started)
+        print("idle: %.1f %% of one core" % (share * 100), file=sys.stderr)
+        self.assertLess(share, 0.5, "idling at %.1f %% of a core" % (share * 100))
+
+        self.s.probe("post", "Torva.ai.torva.nork", "0x02B1", "7")  # WTS_SESSION_LOCK
+        self.s.wait_for_log("[app] paused (locked true", timeout=20)
+        time.sleep(3.0)
+        self.s.probe("post", "Torva.ai.torva.nork", "0x02B1", "8")  # WTS_SESSION_UNLOCK
+        self.s.wait_for_log("[app] playing again", timeout=20)
+        counts = [int(line.rsplit(" ", 1)[1]) for line in self.log().splitlines() if "[app] frames presented: " in line]
+        self.assertEqual(len(counts), 2, counts)
+        self.assertGreater(counts[0], 10, "frames were presented while playing")
+        self.assertEqual(counts[1], counts[0], "nothing is presented while paused")
+        self.quit(p)
+
     def monitor_name(self):
         if not hasattr(self, "_monitor"):
             p = self.start()

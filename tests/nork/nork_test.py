@@ -295,9 +295,52 @@ def behaviour(folder_file, engine):
     check(out.stderr == "", f"problems: {out.stderr}")
 
 
+# A session for the real player that reaches every clip of the document:
+# carry and the flower, hover with a boop and a pick-up, hover in and out,
+# the three actions, sleep after two idle minutes and a hover that wakes.
+PLAY_SESSION = [
+    {"at": 3000, "cmd": "SetInput", "name": "behavior::heldContact", "value": True, "interrupt": True},
+    {"at": 6000, "cmd": "SetInput", "name": "behavior::heldContact", "value": False},
+    {"at": 6000, "cmd": "Act", "name": "action::flower"},
+    {"at": 15000, "cmd": "SetInput", "name": "behavior::pointerHover", "value": True},
+    {"at": 17000, "cmd": "SetInput", "name": "boop", "value": True},
+    {"at": 19000, "cmd": "SetInput", "name": "behavior::heldContact", "value": True, "interrupt": True},
+    {"at": 21000, "cmd": "SetInput", "name": "behavior::heldContact", "value": False},
+    {"at": 21000, "cmd": "SetInput", "name": "behavior::pointerHover", "value": False},
+    {"at": 25000, "cmd": "SetInput", "name": "behavior::pointerHover", "value": True},
+    {"at": 27000, "cmd": "SetInput", "name": "behavior::pointerHover", "value": False},
+    {"at": 32000, "cmd": "Act", "name": "action::wave"},
+    {"at": 40000, "cmd": "Act", "name": "action::intro"},
+    {"at": 50000, "cmd": "Act", "name": "action::stretch"},
+    {"at": 200000, "cmd": "SetInput", "name": "behavior::pointerHover", "value": True},
+    {"at": 207000, "cmd": "SetInput", "name": "behavior::pointerHover", "value": False},
+]
+
+
+def play(folder_file, player):
+    """The real player (decoding threads, loader, mixer) shows every clip of
+    the document, with no problem on the way."""
+    folder, doc = load(folder_file)
+    work = os.path.dirname(folder_file)
+    script = os.path.join(work, "nork-play.jsonl")
+    with open(script, "w") as f:
+        f.writelines(json.dumps(line) + "\n" for line in PLAY_SESSION)
+    out = subprocess.run([player, os.path.join(folder, "delivery.json"), "--size", "64", "--seconds", "212",
+                          "--inputs", script], capture_output=True, text=True)
+    check(out.returncode == 0, f"torva-play: {out.stdout}{out.stderr}")
+    notices = [json.loads(line) for line in out.stdout.splitlines()]
+    shown = {n["clip"] for n in notices if n["notice"] == "Clip"}
+    clips = {e["id"] for e in doc["runtimeGraph"]["edges"] if e.get("videos")}
+    check(clips <= shown, f"never shown: {sorted(clips - shown)}")
+    errors = [n for n in notices if n["notice"] == "Error"]
+    check(not errors, f"problems: {errors}")
+    summary = json.loads(out.stderr.strip().splitlines()[-1])
+    check(summary["frames_shown"] > 0, f"no frames: {summary}")
+
+
 def main():
     command, *args = sys.argv[1:]
-    {"generate": generate, "delivery": delivery, "clips": clips, "behaviour": behaviour}[command](*args)
+    {"generate": generate, "delivery": delivery, "clips": clips, "behaviour": behaviour, "play": play}[command](*args)
     print("ok")
 
 
