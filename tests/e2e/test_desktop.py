@@ -119,6 +119,7 @@ class Character(unittest.TestCase):
         self.quit(p)
 
     def test_carry_saves_the_place_and_a_restart_keeps_it(self):
+        self.d.patterned_background()
         p = self.start()
         self.wait_for_clip()
         rect = self.d.rect()
