@@ -270,8 +270,10 @@ int run(HINSTANCE instance) {
     }
 
     // The loop sleeps on a high-resolution timer; without one, on plain time-outs.
-    HANDLE timer = CreateWaitableTimerExW(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION, TIMER_ALL_ACCESS);
-    log_line(timer ? "[app] high-resolution timer ready" : "[app] no high-resolution timer: " + last_error());
+    // Closed at the end of this scope, after the shutdown.
+    LoopTimer timer;
+    log_line(timer.high_resolution() ? "[app] high-resolution timer ready"
+                                     : "[app] no high-resolution timer: " + last_error());
 
     log_line("[app] running");
     const ExitReason reason = run_main_loop(timer);

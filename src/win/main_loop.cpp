@@ -14,30 +14,34 @@
 namespace torva::win {
 namespace {
 
-HANDLE loop_timer = nullptr;
-
 constexpr double kLongestWait = 3600.0;
 
 void renew_deadline(double extra_seconds = 0.0) {
     set_watchdog_deadline(os::now_ms() + static_cast<std::uint64_t>((extra_seconds + 45.0) * 1000.0));
 }
 
-// Sleeps until the wait has passed or input arrives.
-void sleep_for(double wait) {
-    if (loop_timer) {
+}  // namespace
+
+LoopTimer::LoopTimer()
+    : handle_(CreateWaitableTimerExW(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION, TIMER_ALL_ACCESS)) {}
+
+LoopTimer::~LoopTimer() {
+    if (handle_) CloseHandle(handle_);
+}
+
+void LoopTimer::sleep_for(double wait) {
+    if (handle_) {
         LARGE_INTEGER due;
         const double ticks = std::ceil(wait * 1e7);
         due.QuadPart = -static_cast<LONGLONG>(std::max(ticks, 1.0));  // negative: relative, 100 ns
-        if (SetWaitableTimer(loop_timer, &due, 0, nullptr, nullptr, FALSE)) {
-            MsgWaitForMultipleObjectsEx(1, &loop_timer, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+        if (SetWaitableTimer(handle_, &due, 0, nullptr, nullptr, FALSE)) {
+            MsgWaitForMultipleObjectsEx(1, &handle_, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
             return;
         }
     }
     const double ms = std::clamp(std::ceil(wait * 1000.0), 0.0, 4294967295.0);
     MsgWaitForMultipleObjectsEx(0, nullptr, static_cast<DWORD>(ms), QS_ALLINPUT, MWMO_INPUTAVAILABLE);
 }
-
-}  // namespace
 
 BorrowCell<AppState>& app_state() {
     static thread_local BorrowCell<AppState> cell;
@@ -100,8 +104,7 @@ double tick(AppState& state) {
     return std::clamp(wait, 0.0, kLongestWait);
 }
 
-ExitReason run_main_loop(HANDLE timer) {
-    loop_timer = timer;
+ExitReason run_main_loop(LoopTimer& timer) {
     for (;;) {
         renew_deadline();
         set_loop_phase(LoopPhase::Messages);
@@ -131,7 +134,7 @@ ExitReason run_main_loop(HANDLE timer) {
         renew_deadline(std::max(wait, 0.0));
         set_loop_phase(LoopPhase::Waiting);
         if (wait <= 0.0) continue;
-        sleep_for(wait);
+        timer.sleep_for(wait);
     }
 }
 
@@ -152,10 +155,6 @@ void shutdown(ExitReason reason) {
     }
     if (save_settings_logged(*state)) log_line("[app] settings saved");
     install_downloaded_update(state->updater.get(), reason);
-    if (loop_timer) {
-        CloseHandle(loop_timer);
-        loop_timer = nullptr;
-    }
     log_line("[app] stopped");
 }
 

@@ -6,9 +6,25 @@
 
 namespace torva::win {
 
-// Runs until an exit reason ends the loop. `timer` is a high-resolution
-// waitable timer, or null to sleep with plain time-outs.
-ExitReason run_main_loop(HANDLE timer);
+// The high-resolution waitable timer the loop sleeps on; without one (its
+// creation failed) the loop sleeps with plain time-outs.
+class LoopTimer {
+public:
+    LoopTimer();
+    ~LoopTimer();
+    LoopTimer(const LoopTimer&) = delete;
+    LoopTimer& operator=(const LoopTimer&) = delete;
+
+    bool high_resolution() const noexcept { return handle_ != nullptr; }
+    // Sleeps until the wait has passed or input arrives.
+    void sleep_for(double wait);
+
+private:
+    HANDLE handle_;
+};
+
+// Runs until an exit reason ends the loop.
+ExitReason run_main_loop(LoopTimer& timer);
 
 // One pass of application work; returns the seconds the loop may sleep
 // (0 to 3600).
