@@ -11,12 +11,7 @@ jobs=$(nproc)
 cmake --preset windows -DTORVA_WIN_DEPS="$deps" >/dev/null
 cmake --build build/windows -j "$jobs"
 
-# The same program with loopback hosts and the test keys, for the
-# end-to-end tests only.
-cmake --preset windows-test -DTORVA_WIN_DEPS="$deps" >/dev/null
-cmake --build build/windows-test -j "$jobs" --target character-app
-
 cmake --preset native -DTORVA_WIN_EXE="$top/build/windows/character-app.exe" \
   -DTORVA_WIN_PROBE="$top/build/windows/winprobe.exe" \
-  -DTORVA_WIN_TEST_EXE="$top/build/windows-test/character-app.exe" >/dev/null
+  -DTORVA_WIN_TEST_EXE="$top/build/windows/character-app-test.exe" >/dev/null
 cmake --build build/native -j "$jobs"

@@ -14,11 +14,9 @@ bool analytics_enabled(const Environment& env) {
 }
 
 std::string analytics_capture_host(const Environment& env) {
-#ifdef TORVA_TEST_BUILD
-    if (const std::string* host = env.get("TORVA_TEST_CAPTURE_HOST")) return *host;
-#else
-    (void)env;
-#endif
+    if (build::test_build) {
+        if (const std::string* host = env.get("TORVA_TEST_CAPTURE_HOST")) return *host;
+    }
     return build::capture_host;
 }
 
