@@ -5,4 +5,6 @@ set -euo pipefail
 here=$(dirname "$(readlink -f "${BASH_SOURCE[0]}")")
 "$here/build.sh"
 cd "$(dirname "$here")"
-exec ctest --test-dir build/native -j "$(nproc)" --output-on-failure --timeout 600
+# Three tests a core: most of the end-to-end checks wait far more than they
+# compute; the busy ones ask for two slots, and the timed ones run alone.
+exec ctest --test-dir build/native -j "$(( $(nproc) * 3 ))" --output-on-failure --timeout 600
