@@ -101,6 +101,22 @@ class Character(unittest.TestCase):
         self.assertGreater(desktop.differing(inside, self.d.pixels(second, rect)), 0, "the character moves")
         self.quit(p)
 
+    def test_idle_costs_little(self):
+        p = self.start()
+        self.wait_for_clip()
+        # The idle loops' first passes are decoded; later ones are replayed.
+        time.sleep(8.0)
+        pids = self.s.program_pids()
+        self.assertEqual(len(pids), 1)
+        before = self.s.cpu_seconds(pids[0])
+        time.sleep(20.0)
+        used = self.s.cpu_seconds(pids[0]) - before
+        sys.stderr.write("CPU idling: %.3f s in 20 s, %.2f %% of one core\n" % (used, used / 20.0 * 100.0))
+        # A loaded shared machine slows everything down: only a gross fault
+        # (decoding every pass with every thread, or a busy loop) fails here.
+        self.assertLess(used, 4.0, "%.2f s of CPU in 20 s idling" % used)
+        self.quit(p)
+
     def test_hover_reacts_and_leaving_clears_it(self):
         p = self.start()
         self.wait_for_clip()
