@@ -9,8 +9,9 @@ Player::Player(PlayerSetup setup)
     : clock_(std::move(setup.clock)),
       loader_(std::move(setup.loader)),
       audio_(std::move(setup.audio)),
-      slots_{std::make_unique<Slot>(0, audio_.get(), setup.start_decoding),
-             std::make_unique<Slot>(1, audio_.get(), setup.start_decoding)},
+      replay_(std::move(setup.replay)),
+      slots_{std::make_unique<Slot>(0, audio_.get(), setup.start_decoding, replay_),
+             std::make_unique<Slot>(1, audio_.get(), setup.start_decoding, replay_)},
       width_(setup.width),
       height_(setup.height),
       sound_on_(setup.sound_on) {
@@ -69,6 +70,7 @@ void Player::update_muting(std::size_t index) {
 void Player::set_drawing_size(std::uint32_t width, std::uint32_t height) {
     width_ = width;
     height_ = height;
+    if (replay_) replay_->keep_size(width, height);
 }
 
 void Player::allow_start() {

@@ -55,7 +55,13 @@ struct PlayerSetup {
     std::shared_ptr<media::AudioOutput> audio;
     // How a slot starts a clip's decoding thread (checks replace it).
     Slot::StartDecoding start_decoding = media::start_decoding;
+    // Whole loop passes kept for replay; null decodes every pass.
+    std::shared_ptr<media::ReplayCache> replay = media::process_replay_cache();
 };
+
+// A pause this long lets go of the kept passes: memory matters more than the
+// first pass's decode once the character has been away this long.
+inline constexpr double kReplayDropAfterPauseSeconds = 60.0;
 
 class Player {
 public:
@@ -200,6 +206,7 @@ private:
     std::function<double()> clock_;
     std::shared_ptr<content::Loader> loader_;
     std::shared_ptr<media::AudioOutput> audio_;  // before the slots: destroyed after them
+    std::shared_ptr<media::ReplayCache> replay_;
     std::array<std::unique_ptr<Slot>, 2> slots_;
     std::uint32_t width_ = 0;
     std::uint32_t height_ = 0;
@@ -257,6 +264,8 @@ private:
     bool start_allowed_ = true;
     bool sound_on_ = true;
     std::array<bool, 2> paused_{false, false};
+    double paused_at_ = 0.0;
+    void drop_replay_after_long_pause();
     bool closed_ = false;
 };
 

@@ -147,6 +147,7 @@ void Player::react(std::size_t index, SlotUpdate update) {
 
 void Player::tick() {
     if (closed_) return;
+    if (paused() && engine_started_) drop_replay_after_long_pause();
     for (std::size_t i = 0; i < 2; ++i) react(i, slots_[i]->update(now()));
     if (deadline_ && now_ms() >= *deadline_) {
         deadline_.reset();

@@ -13,6 +13,9 @@ bool Player::apply_delivery(std::string text, bool report_failure) {
     // The engine read the text, so it parses.
     auto document = json::parse(text);
     if (!document) return false;
+    // Another release's clips are other files: what is kept of the old one
+    // would only take the budget.
+    if (engine_ && replay_) replay_->clear();
     engine_.emplace(std::move(loaded).value());
     pristine_.emplace(*engine_);
     document_ = std::move(document).value();
@@ -179,6 +182,7 @@ void Player::set_paused(bool paused, PauseReason reason) {
 }
 
 void Player::pause_now() {
+    paused_at_ = now();
     if (running_) {
         accumulated_ += std::max(0.0, now() - start_);
         running_ = false;
@@ -188,7 +192,13 @@ void Player::pause_now() {
     deadline_.reset();
 }
 
+void Player::drop_replay_after_long_pause() {
+    if (replay_ && now() - paused_at_ >= kReplayDropAfterPauseSeconds) replay_->clear();
+}
+
 void Player::resume_now() {
+    // The application may not tick while paused: the drop is due here then.
+    drop_replay_after_long_pause();
     running_ = true;
     start_ = now();
     if (audio_) audio_->set_paused(false);

@@ -6,8 +6,9 @@
 
 namespace torva::player {
 
-Slot::Slot(std::uint8_t index, media::AudioOutput* audio, StartDecoding start)
-    : voice_id_(kSlotVoiceBit | index), audio_(audio), start_decoding_(std::move(start)) {}
+Slot::Slot(std::uint8_t index, media::AudioOutput* audio, StartDecoding start,
+           std::shared_ptr<media::ReplayCache> replay)
+    : voice_id_(kSlotVoiceBit | index), audio_(audio), start_decoding_(std::move(start)), replay_(std::move(replay)) {}
 
 Slot::~Slot() { unload(); }
 
@@ -45,7 +46,7 @@ bool Slot::load(const std::filesystem::path& path, std::uint32_t width, std::uin
     state_ = SlotState::Loading;
     generation_ = 0;
     channel_ = std::make_shared<media::DecodeChannel>();
-    if (!start_decoding_(media::LoadRequest{path, width, height, channel_})) channel_->finish();
+    if (!start_decoding_(media::LoadRequest{path, width, height, channel_, replay_})) channel_->finish();
     return false;
 }
 
@@ -58,6 +59,7 @@ void Slot::unload() {
     facts_.reset();
     sound_.reset();
     frame_.reset();
+    kept_frame_.reset();
     state_ = SlotState::Idle;
     announce_ready_ = false;
     started_ = false;
@@ -108,9 +110,11 @@ void Slot::set_muted(bool muted, double now) {
     start_voice(position_ms(now) + lead_ms * rate_, rate_);
 }
 
-void Slot::show(media::Frame frame) {
+void Slot::show(media::QueuedFrame&& frame) {
     if (frame_) channel_->hand_back(std::move(*frame_));
-    frame_ = std::move(frame);
+    frame_.reset();
+    kept_frame_ = std::move(frame.kept);
+    if (!kept_frame_) frame_ = std::move(frame.frame);
     ++frames_shown_;
 }
 
@@ -140,7 +144,7 @@ SlotUpdate Slot::update(double now) {
         sound_ = std::move(due.sound);
     }
     frames_dropped_ += due.passed_over;
-    if (due.frame) show(std::move(due.frame->frame));
+    if (due.frame) show(std::move(*due.frame));
     if (loading) {
         if (due.frame) {
             state_ = SlotState::Ready;

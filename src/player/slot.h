@@ -33,7 +33,9 @@ public:
     using StartDecoding = std::function<Status<>(media::LoadRequest)>;
 
     // `audio` may be null or not usable: the slot then plays silently.
-    Slot(std::uint8_t index, media::AudioOutput* audio, StartDecoding start = media::start_decoding);
+    // `replay` (may be null: every pass decodes) is given to each clip's thread.
+    Slot(std::uint8_t index, media::AudioOutput* audio, StartDecoding start = media::start_decoding,
+         std::shared_ptr<media::ReplayCache> replay = nullptr);
     ~Slot();
     Slot(const Slot&) = delete;
     Slot& operator=(const Slot&) = delete;
@@ -59,7 +61,8 @@ public:
     std::uint64_t voice_id() const noexcept { return voice_id_; }
     const std::optional<std::filesystem::path>& path() const noexcept { return path_; }
     const std::optional<media::ClipFacts>& facts() const noexcept { return facts_; }
-    const std::optional<media::Frame>& frame() const noexcept { return frame_; }
+    // The frame to draw, null when there is none.
+    const media::Frame* frame() const noexcept { return kept_frame_ ? kept_frame_.get() : frame_ ? &*frame_ : nullptr; }
     // Counts every frame that became the one to draw.
     std::uint64_t frame_serial() const noexcept { return frames_shown_; }
     // Due frames passed over unseen because a later one was due as well.
@@ -72,12 +75,13 @@ private:
     std::uint64_t start_voice(double position_ms, double rate);
     void stop_voice();
     // Makes `frame` current; the old one's buffer goes back to the thread.
-    void show(media::Frame frame);
+    void show(media::QueuedFrame&& frame);
     SlotUpdate fail_while_showing();
 
     std::uint64_t voice_id_;
     media::AudioOutput* audio_;
     StartDecoding start_decoding_;
+    std::shared_ptr<media::ReplayCache> replay_;
 
     SlotState state_ = SlotState::Idle;
     std::optional<std::filesystem::path> path_;
@@ -88,7 +92,8 @@ private:
     std::uint64_t generation_ = 0;
     std::optional<media::ClipFacts> facts_;
     std::optional<media::ClipSound> sound_;
-    std::optional<media::Frame> frame_;
+    std::optional<media::Frame> frame_;                 // a buffer of the thread's
+    std::shared_ptr<const media::Frame> kept_frame_;    // or a replayed frame
 
     bool playing_ = false;
     double start_ = 0.0;

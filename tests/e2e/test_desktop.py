@@ -189,12 +189,15 @@ class Character(unittest.TestCase):
     def test_idle_costs_little_and_paused_draws_nothing(self):
         p = self.start()
         self.wait_for_clip()
-        time.sleep(3.0)
+        # The idle loops' first passes are decoded; later ones are replayed.
+        time.sleep(8.0)
         pid = self.s.program_pids()[0]
         before, started = self.s.cpu_seconds(pid), time.monotonic()
         time.sleep(20.0)
         share = (self.s.cpu_seconds(pid) - before) / (time.monotonic() - started)
         print("idle: %.1f %% of one core" % (share * 100), file=sys.stderr)
+        # A loaded shared machine slows everything down: only a gross fault
+        # (decoding every pass with every thread, or a busy loop) fails here.
         self.assertLess(share, 0.5, "idling at %.1f %% of a core" % (share * 100))
 
         self.s.probe("post", "Torva.ai.torva.nork", "0x02B1", "7")  # WTS_SESSION_LOCK

@@ -85,6 +85,8 @@ Rig::Rig(Options options) {
     setup.clock = [this] { return clock; };
     setup.loader = loader;
     setup.audio = audio;
+    if (options.replay) replay = std::make_shared<media::ReplayCache>();
+    setup.replay = replay;
     setup.start_decoding = [this, hanging = options.hanging](media::LoadRequest request) -> Status<> {
         ++decoder_starts;
         if (!hanging.empty() && request.path.filename() == hanging) return done();  // a thread that never answers

@@ -46,6 +46,8 @@ public:
         bool sound = true;
         // Clips of this file name get a decoding thread that never answers.
         std::string hanging;
+        // Each rig keeps its own loop passes, so that checks never share them.
+        bool replay = true;
     };
     Rig() : Rig(Options{}) {}
     explicit Rig(Options options);
@@ -64,6 +66,7 @@ public:
     std::shared_ptr<media::AudioOutput> audio;
     std::shared_ptr<content::Loader> loader;
     std::atomic<int> decoder_starts{0};
+    std::shared_ptr<media::ReplayCache> replay;  // null without replay
     std::unique_ptr<Player> player;
     std::vector<std::string> log;
 

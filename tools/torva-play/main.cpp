@@ -46,7 +46,7 @@ constexpr double step_seconds = 1.0 / 60.0;
 
 const char* const usage =
     "usage: torva-play DELIVERY.json --size N [--seconds S] [--inputs SCRIPT.jsonl] [--store DIR]\n"
-    "                  [--frames DIR] [--sheet FILE.png] [--realtime]\n";
+    "                  [--frames DIR] [--sheet FILE.png] [--realtime] [--no-replay]\n";
 
 struct Options {
     std::string delivery;
@@ -57,6 +57,7 @@ struct Options {
     std::string frames;
     std::string sheet;
     bool realtime = false;
+    bool replay = true;  // loop passes after the first are replayed from the cache
 };
 
 int fail_usage(const std::string& message) {
@@ -109,6 +110,8 @@ std::string read_options(int argc, char** argv, Options& options) {
             options.sheet = argv[++i];
         } else if (arg == "--realtime") {
             options.realtime = true;
+        } else if (arg == "--no-replay") {
+            options.replay = false;
         } else if (!arg.empty() && arg[0] != '-' && options.delivery.empty()) {
             options.delivery = arg;
         } else {
@@ -165,6 +168,7 @@ public:
         setup.clock = [this] { return now_; };
         setup.loader = loader_;
         setup.audio = audio_;
+        if (!options.replay) setup.replay = nullptr;
         player_ = std::make_unique<player::Player>(std::move(setup));
         wall_start_ = std::chrono::steady_clock::now();
         cpu_at_start_ = cpu_seconds();
@@ -187,6 +191,7 @@ public:
                 now_ += step_seconds;
             }
             if (now_ > options_.seconds + 1e-9) break;
+            if (!half_way_ && now_ >= options_.seconds / 2) half_way_ = HalfWay{now_, cpu_seconds()};
             stream_->advance_to(static_cast<std::uint64_t>(now_ * 1e9));
             player_->poll();
             while (next_input < inputs.size() && inputs[next_input].at <= player_->now_ms())
@@ -217,13 +222,22 @@ public:
         const double cpu = cpu_seconds() - cpu_at_start_;
         std::string reference;
         if (options_.realtime) {
+            const double cpu_now = cpu_seconds();
+            // The steady state: the second half, well after the first pass
+            // of a loop, as a share of one core.
+            const double played = now_ > options_.seconds ? options_.seconds : now_;
+            const double steady =
+                half_way_ && played > half_way_->at ? (cpu_now - half_way_->cpu) / (played - half_way_->at) : 0.0;
+
             // The same frames decoded by libdav1d alone, after the run, in this process.
             double raw = 0.0;
             for (const auto& [path, frames] : decoded_) {
                 auto spent = tool::raw_decode_cpu_seconds(path, frames);
                 if (spent) raw += *spent;
             }
-            reference = ", \"raw_decode_cpu_seconds\": " + json::format_double(std::round(raw * 1000) / 1000) +
+            reference = ", \"replay\": " + std::string(options_.replay ? "true" : "false") +
+                        ", \"steady_cpu_percent\": " + json::format_double(std::round(steady * 100000) / 1000) +
+                        ", \"raw_decode_cpu_seconds\": " + json::format_double(std::round(raw * 1000) / 1000) +
                         ", \"cpu_ratio\": " + json::format_double(raw > 0 ? std::round(cpu / raw * 100) / 100 : 0.0) +
                         ", \"rss_before_mb\": " + json::format_double(std::round(rss_before_mb_ * 10) / 10);
         }
@@ -305,6 +319,11 @@ private:
     std::map<std::string, std::uint64_t> decoded_;
     double rss_before_mb_ = current_rss_mb();
     double cpu_at_start_ = 0.0;
+    struct HalfWay {
+        double at = 0.0;
+        double cpu = 0.0;
+    };
+    std::optional<HalfWay> half_way_;
 };
 
 }  // namespace

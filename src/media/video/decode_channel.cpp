@@ -23,7 +23,7 @@ DueFrames DecodeChannel::take_due(std::uint64_t generation, std::optional<double
                 ++it;
                 continue;
             }
-            free_list_.push_back(std::move(it->frame));
+            recycle_locked(*it);
             it = queue_.erase(it);
             changed = true;
         }
@@ -32,7 +32,7 @@ DueFrames DecodeChannel::take_due(std::uint64_t generation, std::optional<double
             const bool take = due_ms ? *due_ms + 0.5 >= static_cast<double>(oldest.time_ms) : !due.frame.has_value();
             if (!take) break;
             if (due.frame) {
-                free_list_.push_back(std::move(due.frame->frame));
+                recycle_locked(*due.frame);
                 ++due.passed_over;
             }
             due.frame = std::move(oldest);
@@ -53,7 +53,7 @@ std::uint64_t DecodeChannel::rewind() {
         generation = ++generation_;
         restart_ = true;
         ended_ = false;
-        for (QueuedFrame& queued : queue_) free_list_.push_back(std::move(queued.frame));
+        for (QueuedFrame& queued : queue_) recycle_locked(queued);
         queue_.clear();
     }
     changed_.notify_all();
@@ -115,13 +115,35 @@ void DecodeChannel::deliver(std::uint64_t generation, std::optional<std::uint64_
         std::lock_guard lock(mutex_);
         const bool current = generation_ == generation && !restart_;
         if (time_ms && current) {
-            queue_.push_back(QueuedFrame{generation, *time_ms, std::move(buffer)});
+            queue_.push_back(QueuedFrame{generation, *time_ms, std::move(buffer), nullptr});
         } else {
             if (!time_ms && current) ended_ = true;
             free_list_.push_back(std::move(buffer));
         }
     }
     changed_.notify_all();
+}
+
+void DecodeChannel::deliver_kept(std::uint64_t generation, std::uint64_t time_ms, std::shared_ptr<const Frame> frame,
+                                 Frame unused) {
+    {
+        std::lock_guard lock(mutex_);
+        if (generation_ == generation && !restart_ && frame) {
+            queue_.push_back(QueuedFrame{generation, time_ms, Frame{}, std::move(frame)});
+        }
+        keep_buffer_locked(std::move(unused));
+    }
+    changed_.notify_all();
+}
+
+void DecodeChannel::recycle_locked(QueuedFrame& queued) {
+    if (!queued.kept) free_list_.push_back(std::move(queued.frame));
+    queued.kept.reset();
+}
+
+void DecodeChannel::keep_buffer_locked(Frame buffer) {
+    // Replay hands out no buffers, so empty ones need not pile up here.
+    if (buffer.pixels.capacity() > 0) free_list_.push_back(std::move(buffer));
 }
 
 void DecodeChannel::finish() {

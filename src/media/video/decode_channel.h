@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <utility>
@@ -27,7 +28,10 @@ inline constexpr std::size_t frames_ahead = 3;
 struct QueuedFrame {
     std::uint64_t generation = 0;
     std::uint64_t time_ms = 0;  // presentation time from the clip's start
-    Frame frame;
+    Frame frame;  // a composed buffer of the thread's, empty for a replayed frame
+    // A replayed frame, shared read-only with the replay cache: it never
+    // goes to the free list.
+    std::shared_ptr<const Frame> kept;
 };
 
 // What the slot learns in one look at the channel.
@@ -89,6 +93,10 @@ public:
     // the end of the stream (the buffer goes back unused); either counts for
     // nothing when a rewind came in between.
     void deliver(std::uint64_t generation, std::optional<std::uint64_t> time_ms, Frame buffer);
+    // A replayed frame for `generation` at `time_ms`, counted like a
+    // composed one; `unused` (the buffer the work came with) goes back.
+    void deliver_kept(std::uint64_t generation, std::uint64_t time_ms, std::shared_ptr<const Frame> frame,
+                      Frame unused);
     // The thread gives up on the clip.
     void finish();
 
@@ -99,6 +107,8 @@ public:
 
 private:
     ChannelState state_locked() const;
+    void recycle_locked(QueuedFrame& queued);
+    void keep_buffer_locked(Frame buffer);
 
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_;

@@ -9,6 +9,7 @@
 
 #include "core/result.h"
 #include "media/video/decode_channel.h"
+#include "media/video/replay_cache.h"
 
 namespace torva::media {
 
@@ -17,6 +18,9 @@ struct LoadRequest {
     std::uint32_t width = 0;  // the window's drawing size in pixels
     std::uint32_t height = 0;
     std::shared_ptr<DecodeChannel> channel;
+    // Where whole passes are kept and found again; without one every pass
+    // is decoded.
+    std::shared_ptr<ReplayCache> replay = nullptr;
 };
 
 // Starts the thread "torva-decode" and lets go of it; it keeps the channel
