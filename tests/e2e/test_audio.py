@@ -103,14 +103,15 @@ class Audio(unittest.TestCase):
 
         point_default_at(first)
         self.use_alsa()
-        p = self.s.start(["C:\\torva\\tone-s16-stereo-16k.wav", "--follow", "12"], env={"ALSA_CONFIG_PATH": config},
+        p = self.s.start(["C:\\torva\\tone-s16-stereo-16k.wav", "--follow", "40"], env={"ALSA_CONFIG_PATH": config},
                          program="winplay.exe")
         self.s.wait_for(lambda: size(first) > 100000, what="the sound on the first device")
         point_default_at(second)
         subprocess.run([wine.WINE, "reg", "add", "HKCU\\Software\\Wine\\Drivers\\winealsa.drv", "/v", "DefaultOutput",
                         "/d", "default", "/f"], env=self.s.env(), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL, timeout=60, check=True)
-        self.s.wait_for(lambda: size(second) > 100000, what="the sound on the new default device")
+        # Starting Wine's reg.exe and the notice can take a while on a busy machine.
+        self.s.wait_for(lambda: size(second) > 100000, timeout=90, what="the sound on the new default device")
         left_behind = size(first)
         p.wait(timeout=60)
         self.assertEqual(p.returncode, 0, self.s.output_of(p))
