@@ -30,13 +30,13 @@ struct WireFiles {
     std::optional<std::string> webm;
     std::optional<std::string> hevc;
     std::optional<std::string> stacked;
+
+    // Whether one of them is present (an empty URL still names a file).
+    bool names_a_file() const { return av1 || webm || hevc || stacked; }
 };
 
-struct WireVideos {
-    std::optional<std::string> av1;
-    std::optional<std::string> webm;
-    std::optional<std::string> hevc;
-    std::optional<std::string> stacked;
+// The single files of an edge, and its sizes.
+struct WireVideos : WireFiles {
     std::vector<std::pair<std::string, WireFiles>> variants;  // a later size of the same name replaces an earlier one
 };
 

@@ -212,9 +212,9 @@ Result<WireDelivery> read_delivery(const json::Value& document) {
 
 bool has_any_file(const std::optional<WireVideos>& videos) {
     if (!videos) return false;
-    if (videos->av1 || videos->webm || videos->hevc || videos->stacked) return true;
+    if (videos->names_a_file()) return true;
     for (const auto& [name, files] : videos->variants)
-        if (files.av1 || files.webm || files.hevc || files.stacked) return true;
+        if (files.names_a_file()) return true;
     return false;
 }
 

@@ -73,7 +73,7 @@ std::string items_through_hook(HWND w) {
         DWORD_PTR ignored = 0;
         SendMessageTimeoutW(w, RegisterWindowMessageW(L"Torva.winprobe.menu"), 0, 0, SMTO_NORMAL, 5000, &ignored);
         UnhookWindowsHookEx(hook);
-        if (auto read = read_file_text(std::filesystem::path(output)); read) text = std::move(*read);
+        if (auto read = torva::read_file_text(std::filesystem::path(output)); read) text = std::move(*read);
     }
     FreeLibrary(dll);
     return text;
