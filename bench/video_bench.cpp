@@ -12,13 +12,12 @@
 
 #include <libyuv.h>
 
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "core/read_file.h"
 #include "media/mp4/mp4_reader.h"
 #include "media/video/av1_decoder.h"
 #include "media/video/clip_decoder.h"
@@ -31,9 +30,10 @@ using namespace torva::media;
 
 const std::string clip_path = std::string(TORVA_VIDEO_FIXTURES) + "/bench-256.mp4";
 
+// An unreadable clip gives no bytes, which each benchmark refuses as a movie.
 std::vector<std::uint8_t> clip_bytes() {
-    std::ifstream in(clip_path, std::ios::binary);
-    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    auto bytes = torva::read_file_bytes(clip_path);
+    return bytes ? std::move(bytes).value() : std::vector<std::uint8_t>{};
 }
 
 std::uint32_t side(const benchmark::State& state) { return static_cast<std::uint32_t>(state.range(0)); }

@@ -20,14 +20,13 @@
 #include <cstdlib>
 #include <cstdio>
 #include <ctime>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "core/read_file.h"
 #include "media/mp4/mp4_reader.h"
 #include "media/video/av1_decoder.h"
 #include "media/video/composer.h"
@@ -102,8 +101,12 @@ std::unique_ptr<Clip> load_clip(const std::string& path) {
     auto clip = std::make_unique<Clip>();
     const std::string name = path.substr(path.find_last_of('/') + 1);
     clip->name = name;
-    std::ifstream in(path, std::ios::binary);
-    clip->file.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    auto file = torva::read_file_bytes(path);
+    if (!file) {
+        std::fprintf(stderr, "%s\n", file.error().c_str());
+        return nullptr;
+    }
+    clip->file = std::move(file).value();
     auto movie = read_movie(clip->file);
     if (!movie) {
         std::fprintf(stderr, "%s: %s\n", name.c_str(), movie.error().c_str());

@@ -6,18 +6,12 @@
 #include "content/kept.h"
 #include "content/kept_names.h"
 #include "core/text.h"
+#include "core/try.h"
+#include "engine/delivery.h"
 
 namespace torva::content {
 
 namespace {
-
-const json::Value* string_at(const json::Value& object, std::string_view key) {
-    if (!object.is_object()) return nullptr;
-    const json::Value* value = object.find(key);
-    return value && value->is_string() ? value : nullptr;
-}
-
-bool has_string_id(const json::Value& item) { return item.is_object() && string_at(item, "id") != nullptr; }
 
 void replace_urls(json::Value& value, const std::map<std::string, std::string, std::less<>>& paths) {
     switch (value.kind) {
@@ -37,29 +31,19 @@ void replace_urls(json::Value& value, const std::map<std::string, std::string, s
 }  // namespace
 
 Result<std::vector<std::string>> media_urls(const json::Value& delivery) {
-    const json::Value* graph = delivery.is_object() ? delivery.find("runtimeGraph") : nullptr;
-    if (!graph || !graph->is_object()) return fail("no runtimeGraph");
-    const json::Value* nodes = graph->find("nodes");
-    if (!nodes || !nodes->is_array()) return fail("runtimeGraph has no nodes");
-    const json::Value* edges = graph->find("edges");
-    if (!edges || !edges->is_array()) return fail("runtimeGraph has no edges");
-    if (!std::all_of(nodes->items.begin(), nodes->items.end(), has_string_id)) return fail("a node has no id");
-    if (!std::all_of(edges->items.begin(), edges->items.end(), has_string_id)) return fail("an edge has no id");
-
+    TORVA_TRY(const engine::WireMedia media, engine::read_media(delivery));
     std::vector<std::string> urls;
-    const auto take = [&urls](const json::Value* value) {
-        if (value && std::find(urls.begin(), urls.end(), value->text) == urls.end()) urls.push_back(value->text);
+    const auto take = [&urls](const std::optional<std::string>& url) {
+        if (url && std::find(urls.begin(), urls.end(), *url) == urls.end()) urls.push_back(*url);
     };
-    for (const json::Value& edge : edges->items) {
-        if (const json::Value* videos = edge.find("videos"); videos && videos->is_object()) {
-            take(string_at(*videos, "av1"));
-            if (const json::Value* variants = videos->find("variants"); variants && variants->is_object()) {
-                for (const json::Member& size : variants->members) take(string_at(size.value, "av1"));
-            }
+    for (const engine::WireMediaEdge& edge : media.edges) {
+        if (edge.videos) {
+            take(edge.videos->av1);
+            for (const auto& [size, files] : edge.videos->variants) take(files.av1);
         }
-        if (const json::Value* sound = edge.find("sound")) take(string_at(*sound, "url"));
+        if (edge.sound) take(edge.sound->url);
     }
-    for (const json::Value& node : nodes->items) take(string_at(node, "transparentThumbnailUrl"));
+    for (const engine::WireMediaNode& node : media.nodes) take(node.transparent_thumbnail_url);
     return urls;
 }
 

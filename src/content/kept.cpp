@@ -6,6 +6,7 @@
 #include "core/atomic_write.h"
 #include "core/os.h"
 #include "core/text.h"
+#include "core/try.h"
 
 namespace torva::content {
 
@@ -119,7 +120,7 @@ Result<fs::path> Kept::keep_file(std::string_view url) const {
                 return fail(name + " cannot be downloaded: " + error.message);
         }
     }
-    if (auto finished = receiver.finish(); !finished) return fail(finished.error());
+    TORVA_CHECK(receiver.finish());
 
     // Another process may have kept the same file meanwhile; either copy is
     // whole, so the one already there stays.

@@ -1,16 +1,15 @@
 #include "content/loader.h"
 
-#include <fstream>
 #include <condition_variable>
 #include <mutex>
 #include <set>
-#include <iterator>
 #include <thread>
 #include <vector>
 
 #include "content/job_queue.h"
 #include "content/kept_names.h"
 #include "core/os.h"
+#include "core/read_file.h"
 #include "core/text.h"
 #include "media/sound/sound_decode.h"
 
@@ -76,14 +75,6 @@ bool is_file(const fs::path& path) {
     return fs::is_regular_file(path, ec);
 }
 
-Result<std::vector<std::uint8_t>> read_bytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return fail(path_to_utf8(path) + " cannot be opened");
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return fail(path_to_utf8(path) + " cannot be read");
-    return bytes;
-}
-
 void work(const std::shared_ptr<Loader::Queues>& queues, const char* name) {
     os::set_thread_name(name);
     while (auto job = queues->jobs.take()) {
@@ -136,7 +127,7 @@ LoadResult run_load_job(const Kept* kept, const LoadJob& job) {
             result.outcome = std::move(path).value();
             return result;
         }
-        auto bytes = read_bytes(*path);
+        auto bytes = read_file_bytes(*path);
         if (!bytes) {
             result.outcome = std::move(bytes).error();
             return result;

@@ -1,25 +1,16 @@
 // "release.json": the release whose files are all kept, written only after
 // the last of them, so that it always names a complete set.
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 
 #include "content/kept.h"
 #include "content/kept_names.h"
 #include "core/atomic_write.h"
+#include "core/read_file.h"
+#include "core/try.h"
 
 namespace torva::content {
 
 namespace {
-
-std::optional<std::string> read_text(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) return std::nullopt;
-    return std::move(text).str();
-}
 
 // One line of compact JSON, members in this order.
 std::string release_text(const json::Value& delivery, std::uint64_t number, std::string_view release_id) {
@@ -49,7 +40,7 @@ std::optional<KeptRelease> parse_release(std::string_view text) {
 }
 
 std::optional<KeptRelease> Kept::read_release() const {
-    const auto text = read_text(release_path());
+    const auto text = read_file_text(release_path());
     if (!text) return std::nullopt;
     return parse_release(*text);
 }
@@ -59,23 +50,21 @@ Result<KeptDelivery> Kept::keep_release(std::string_view delivery_text, std::str
     auto parsed = json::parse(delivery_text);
     if (!parsed) return fail(parsed.error().located());
     const json::Value& delivery = *parsed;
-    auto all = media_urls(delivery);
-    if (!all) return fail(all.error());
+    TORVA_TRY(auto all, media_urls(delivery));
     std::vector<std::string> remote;
-    for (std::string& url : *all)
+    for (std::string& url : all)
         if (is_remote_url(url)) remote.push_back(std::move(url));
     std::sort(remote.begin(), remote.end());
 
     for (const std::string& url : remote) {
         if (is_kept(url)) continue;
-        if (auto kept = keep_file(url); !kept) return fail(kept.error());
+        TORVA_CHECK(keep_file(url));
     }
 
     std::error_code ec;
     std::filesystem::create_directories(canvas_, ec);
     if (ec) return fail(ec.message());
-    if (auto written = write_atomically(release_path(), release_text(delivery, number, release_id)); !written)
-        return fail(written.error());
+    TORVA_CHECK(write_atomically(release_path(), release_text(delivery, number, release_id)));
     return KeptDelivery{localize(delivery, remote), std::string(release_id), number};
 }
 

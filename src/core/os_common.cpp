@@ -1,6 +1,8 @@
 // The parts of the system services that read the same on every system.
 #include "core/os.h"
 
+#include "core/try.h"
+
 namespace torva::os {
 
 OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
@@ -15,10 +17,9 @@ OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
 OutputFile::~OutputFile() { close(); }
 
 Status<> write_file_flushed(const std::filesystem::path& path, std::string_view bytes) {
-    auto file = OutputFile::create(path);
-    if (!file) return fail(file.error());
-    if (auto written = file->write(bytes); !written) return written;
-    return file->finish();
+    TORVA_TRY(auto file, OutputFile::create(path));
+    TORVA_CHECK(file.write(bytes));
+    return file.finish();
 }
 
 }  // namespace torva::os

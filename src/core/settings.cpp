@@ -1,13 +1,12 @@
 #include "core/settings.h"
 
 #include <cmath>
-#include <fstream>
-#include <iterator>
 
 #include "core/atomic_write.h"
 #include "core/json.h"
 #include "core/json_record.h"
 #include "core/os.h"
+#include "core/read_file.h"
 
 namespace torva {
 namespace {
@@ -75,16 +74,12 @@ LoadedSettings load_settings(const std::filesystem::path& path) {
     std::error_code ec;
     if (!std::filesystem::exists(path, ec) && !ec) return {};
     std::string problem;
-    {
-        std::ifstream in(path, std::ios::binary);
-        std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-        if (!in.is_open() || in.bad()) {
-            problem = "cannot be read";
-        } else {
-            auto read = read_settings_text(text);
-            if (read) return {std::move(read.value()), {}};
-            problem = read.error();
-        }
+    if (auto text = read_file_text(path); !text) {
+        problem = std::move(text).error();
+    } else {
+        auto read = read_settings_text(*text);
+        if (read) return {std::move(read.value()), {}};
+        problem = read.error();
     }
     // The next save writes the defaults over the file: a copy of what the
     // user had stays beside it for someone to look at or mend.

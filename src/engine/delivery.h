@@ -30,13 +30,13 @@ struct WireFiles {
     std::optional<std::string> webm;
     std::optional<std::string> hevc;
     std::optional<std::string> stacked;
+
+    // Whether one of them is present (an empty URL still names a file).
+    bool names_a_file() const { return av1 || webm || hevc || stacked; }
 };
 
-struct WireVideos {
-    std::optional<std::string> av1;
-    std::optional<std::string> webm;
-    std::optional<std::string> hevc;
-    std::optional<std::string> stacked;
+// The single files of an edge, and its sizes.
+struct WireVideos : WireFiles {
     std::vector<std::pair<std::string, WireFiles>> variants;  // a later size of the same name replaces an earlier one
 };
 
@@ -89,6 +89,29 @@ struct WireGraph {
 struct WireDelivery {
     WireGraph runtime_graph;
 };
+
+// The media a delivery names, for the store that keeps its files. Unlike
+// `read_delivery` this reading refuses only a graph without its node and
+// edge lists or ids: a media member of another type counts as absent, so the
+// files a delivery does name are kept even where the engine refuses a part of
+// it, and every size under `variants` counts, in order, a repeated name too.
+struct WireMediaEdge {
+    std::optional<WireVideos> videos;
+    std::optional<WireSound> sound;
+};
+
+struct WireMediaNode {
+    std::optional<std::string> transparent_thumbnail_url;
+};
+
+struct WireMedia {
+    std::vector<WireMediaEdge> edges;
+    std::vector<WireMediaNode> nodes;
+};
+
+// Fails with "no runtimeGraph", "runtimeGraph has no nodes", "runtimeGraph
+// has no edges", "a node has no id" or "an edge has no id".
+Result<WireMedia> read_media(const json::Value& document);
 
 // Both return the reader's own wording of the first problem, with its line
 // and column.

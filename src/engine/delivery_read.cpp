@@ -4,6 +4,8 @@
 // "duplicate field `x`", "invalid type: ..., expected ...") so that a maker
 // sees the same kind of message for every structural problem, always with
 // the line and column where it is.
+#include <algorithm>
+
 #include "core/json_record.h"
 #include "engine/delivery.h"
 
@@ -153,6 +155,35 @@ Problem read_graph(const json::Value& v, WireGraph& out) {
           }}});
 }
 
+// The media reading's own shapes: a value of another type is absent.
+std::optional<std::string> text_or_absent(const json::Value& object, std::string_view key) {
+    const json::Value* value = object.is_object() ? object.find(key) : nullptr;
+    if (!value || !value->is_string()) return std::nullopt;
+    return value->text;
+}
+
+WireFiles files_or_absent(const json::Value& object) {
+    return {text_or_absent(object, "av1"), text_or_absent(object, "webm"), text_or_absent(object, "hevc"),
+            text_or_absent(object, "stacked")};
+}
+
+WireMediaEdge media_of_edge(const json::Value& edge) {
+    WireMediaEdge out;
+    if (const json::Value* videos = edge.find("videos"); videos && videos->is_object()) {
+        WireVideos& read = out.videos.emplace();
+        static_cast<WireFiles&>(read) = files_or_absent(*videos);
+        if (const json::Value* sizes = videos->find("variants"); sizes && sizes->is_object())
+            for (const json::Member& size : sizes->members) read.variants.emplace_back(size.key, files_or_absent(size.value));
+    }
+    if (const json::Value* sound = edge.find("sound"); sound && sound->is_object()) {
+        const json::Value* loop = sound->find("loop");
+        out.sound = WireSound{text_or_absent(*sound, "url"), loop && loop->is_bool() && loop->boolean};
+    }
+    return out;
+}
+
+bool has_text_id(const json::Value& item) { return text_or_absent(item, "id").has_value(); }
+
 std::optional<double> number_or_absent(const json::Value& v) {
     if (!v.is_number()) return std::nullopt;
     return v.as_double();
@@ -210,11 +241,27 @@ Result<WireDelivery> read_delivery(const json::Value& document) {
     return out;
 }
 
+Result<WireMedia> read_media(const json::Value& document) {
+    const json::Value* graph = document.is_object() ? document.find("runtimeGraph") : nullptr;
+    if (!graph || !graph->is_object()) return fail("no runtimeGraph");
+    const json::Value* nodes = graph->find("nodes");
+    if (!nodes || !nodes->is_array()) return fail("runtimeGraph has no nodes");
+    const json::Value* edges = graph->find("edges");
+    if (!edges || !edges->is_array()) return fail("runtimeGraph has no edges");
+    if (!std::all_of(nodes->items.begin(), nodes->items.end(), has_text_id)) return fail("a node has no id");
+    if (!std::all_of(edges->items.begin(), edges->items.end(), has_text_id)) return fail("an edge has no id");
+    WireMedia out;
+    for (const json::Value& edge : edges->items) out.edges.push_back(media_of_edge(edge));
+    for (const json::Value& node : nodes->items)
+        out.nodes.push_back(WireMediaNode{text_or_absent(node, "transparentThumbnailUrl")});
+    return out;
+}
+
 bool has_any_file(const std::optional<WireVideos>& videos) {
     if (!videos) return false;
-    if (videos->av1 || videos->webm || videos->hevc || videos->stacked) return true;
+    if (videos->names_a_file()) return true;
     for (const auto& [name, files] : videos->variants)
-        if (files.av1 || files.webm || files.hevc || files.stacked) return true;
+        if (files.names_a_file()) return true;
     return false;
 }
 

@@ -1,8 +1,6 @@
 // The player's requests to the loader and what it does with the answers.
-#include <fstream>
-#include <iterator>
-
-#include "core/text.h"
+#include "core/read_file.h"
+#include "core/try.h"
 #include "media/still/still_decode.h"
 #include "player/player.h"
 
@@ -11,10 +9,7 @@ namespace torva::player {
 namespace {
 
 Result<media::Frame> read_still(const std::filesystem::path& path, std::uint32_t width, std::uint32_t height) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return fail(path_to_utf8(path) + " cannot be opened");
-    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return fail(path_to_utf8(path) + " cannot be read");
+    TORVA_TRY(const auto bytes, read_file_bytes(path));
     return media::decode_still(media::Bytes(bytes.data(), bytes.size()), width, height);
 }
 

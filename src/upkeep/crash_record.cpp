@@ -1,13 +1,12 @@
 #include "upkeep/crash_record.h"
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <limits>
 #include <vector>
 
 #include "core/atomic_write.h"
 #include "core/json.h"
+#include "core/read_file.h"
 
 namespace torva::upkeep {
 namespace {
@@ -76,11 +75,9 @@ std::optional<Crash> read_crash(const std::filesystem::path& path) {
     std::error_code ec;
     const auto size = std::filesystem::file_size(path, ec);
     if (ec || size > kLongestRecord) return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad()) return std::nullopt;
-    return parse_crash(text);
+    const auto text = read_file_text(path);
+    if (!text) return std::nullopt;
+    return parse_crash(*text);
 }
 
 Status<> write_crash(const std::filesystem::path& path, const Crash& crash) {

@@ -9,8 +9,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 #include "content/content_start.h"
@@ -19,6 +17,7 @@
 #include "core/log.h"
 #include "core/os.h"
 #include "core/paths.h"
+#include "core/read_file.h"
 #include "core/text.h"
 #include "core/watchdog.h"
 #include "desktop/tray_tip.h"
@@ -82,14 +81,6 @@ std::vector<std::string> split_command_line() {
     return args;
 }
 
-std::optional<std::string> read_text_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad()) return std::nullopt;
-    return text;
-}
-
 void open_debug_log(const std::filesystem::path& data_folder) {
     if (!ensure_folder(data_folder)) return;
     // Append-only access makes the system put every write at the end of the
@@ -146,7 +137,7 @@ int run(HINSTANCE instance) {
     // The character: a file beside the executable replaces the built-in text.
     std::filesystem::path exe_path = os::executable_path();
     if (exe_path.empty()) exe_path = L"character-app.exe";
-    const auto beside = read_text_file(exe_path.parent_path() / L"character.json");
+    const auto beside = read_file_text(exe_path.parent_path() / L"character.json");
     auto character = parse_character(beside ? std::string_view(*beside) : builtin_character_text());
     if (!character) {
         log_early_lines();

@@ -128,6 +128,17 @@ TEST(KeptMediaUrls, CollectsEdgesThenNodesEachOnce) {
                                                "https://h/s.mp3", "/local/b.mp4", "https://h/t1.png"}));
 }
 
+// The engine keeps the last size of a repeated name; the store keeps the
+// files of both.
+TEST(KeptMediaUrls, EverySizeOfARepeatedNameCounts) {
+    auto parsed = torva::json::parse(R"({"runtimeGraph":{"nodes":[],"edges":[{"id":"e","videos":{
+        "variants":{"s":{"av1":"https://h/1.mp4"},"s":{"av1":"https://h/2.mp4"}}}}]}})");
+    ASSERT_TRUE(parsed);
+    auto urls = media_urls(*parsed);
+    ASSERT_TRUE(urls) << urls.error();
+    EXPECT_EQ(*urls, (std::vector<std::string>{"https://h/1.mp4", "https://h/2.mp4"}));
+}
+
 TEST(KeptMediaUrls, MalformedGraphsAreNamed) {
     struct Case {
         const char* text;

@@ -5,19 +5,18 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "../core/test_folder.h"
 #include "content/kept.h"
+#include "core/read_file.h"
 #include "test_server.h"
 
+// A missing file reads as empty: tests compare it with what should be there.
 inline std::string read_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
+    auto text = torva::read_file_text(path);
+    return text ? std::move(text).value() : std::string();
 }
 
 inline void write_file(const std::filesystem::path& path, std::string_view bytes) {

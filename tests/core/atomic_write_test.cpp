@@ -2,10 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <set>
-#include <sstream>
 
+#include "core/read_file.h"
 #include "test_folder.h"
 
 namespace {
@@ -13,10 +12,9 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string read_all(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
+    auto text = torva::read_file_text(path);
+    EXPECT_TRUE(text) << text.error();
+    return text ? std::move(text).value() : std::string();
 }
 
 std::vector<std::string> names_in(const fs::path& folder) {

@@ -5,8 +5,8 @@
 #include "../shared_testdata.h"
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+
+#include "core/read_file.h"
 
 namespace fs = std::filesystem;
 using torva::json::parse;
@@ -14,8 +14,9 @@ using torva::json::parse;
 namespace {
 
 std::string read_bytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    auto text = torva::read_file_text(path);
+    EXPECT_TRUE(text) << text.error();
+    return text ? std::move(text).value() : std::string();
 }
 
 }  // namespace

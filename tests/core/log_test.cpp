@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <iterator>
 #include <regex>
 
 #include "core/os.h"
+#include "core/read_file.h"
 #include "test_folder.h"
 
 TEST(Log, ElapsedField) {
@@ -35,8 +35,7 @@ TEST(Log, FileGetsElapsedLinesAndIsInstalledOnce) {
     queued.write_all();
     queued.write_all();
 
-    std::ifstream in(path);
-    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const std::string text = torva::read_file_text(path).value();
     const std::regex expected("an earlier run\n    3\\.\\d\\d \\[app\\] one\n    3\\.\\d\\d \\[app\\] two\n"
                               "    3\\.\\d\\d \\[app\\] three\n");
     EXPECT_TRUE(std::regex_match(text, expected)) << text;

@@ -8,6 +8,8 @@
 #include <iterator>
 #include <regex>
 
+#include "core/read_file.h"
+#include "core/text.h"
 #include "test_folder.h"
 
 using torva::Settings;
@@ -133,10 +135,7 @@ TEST(Settings, AnUnreadableFileIsKeptBeside) {
     const TestFolder dir;
     const auto path = dir.path() / "settings.json";
     const auto kept = dir.path() / "settings.json.unreadable";
-    const auto text_of = [](const std::filesystem::path& p) {
-        std::ifstream in(p, std::ios::binary);
-        return std::string{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    };
+    const auto text_of = [](const std::filesystem::path& p) { return torva::read_file_text(p).value(); };
     const auto write = [&](const std::string& text) { std::ofstream(path, std::ios::binary) << text; };
 
     const auto missing = torva::load_settings(path);
@@ -165,4 +164,18 @@ TEST(Settings, AnUnreadableFileIsKeptBeside) {
     EXPECT_FALSE(loaded.problem);
     EXPECT_FALSE(loaded.settings.sound_on());
     EXPECT_TRUE(std::filesystem::exists(path));
+}
+
+// Reading a folder fails part way rather than at the open: the start must
+// still go on with the defaults.
+TEST(Settings, AFolderInPlaceOfTheFileIsKeptBeside) {
+    const TestFolder dir;
+    const auto path = dir.path() / "settings.json";
+    std::filesystem::create_directory(path);
+    const auto loaded = torva::load_settings(path);
+    EXPECT_EQ(loaded.settings, Settings{});
+    ASSERT_TRUE(loaded.problem);
+    EXPECT_EQ(*loaded.problem, "settings.json is unreadable (cannot read " + torva::path_to_utf8(path) +
+                                   ": Is a directory); kept as settings.json.unreadable");
+    EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "settings.json.unreadable"));
 }

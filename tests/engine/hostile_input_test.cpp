@@ -7,12 +7,11 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "core/json.h"
+#include "core/read_file.h"
 #include "engine/engine.h"
 #include "scenario.h"
 
@@ -24,10 +23,9 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string read_all(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return std::move(text).str();
+    auto text = torva::read_file_text(path);
+    EXPECT_TRUE(text) << text.error();
+    return text ? std::move(text).value() : std::string();
 }
 
 TEST(EngineHostileInput, ConformanceSuiteTextsAreRefusedInTheReadersWords) {

@@ -4,12 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "case_name.h"
+#include "fixture_files.h"
 #include "media/video/clip_decoder.h"
 #include "test_pictures.h"
 
@@ -18,13 +17,8 @@ namespace {
 
 using testing::pixel_at;
 
-std::string video_fixture(const std::string& name) { return std::string(TORVA_VIDEO_FIXTURES) + "/" + name; }
-
-std::vector<std::uint8_t> read_bytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    EXPECT_TRUE(in.good()) << "missing fixture " << path;
-    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using testing::load_file;
+using testing::video_fixture;
 
 struct Decoded {
     std::vector<Frame> frames;
@@ -67,8 +61,8 @@ class VideoClipReference : public ::testing::TestWithParam<ReferenceCase> {};
 TEST_P(VideoClipReference, MatchesAnIndependentDecode) {
     const ReferenceCase& c = GetParam();
     const std::string base = video_fixture(c.clip);
-    const auto colour = read_bytes(base + ".colour.rgb");
-    const auto alpha = read_bytes(base + ".alpha.y");
+    const auto colour = load_file(base + ".colour.rgb");
+    const auto alpha = load_file(base + ".alpha.y");
     const std::size_t pixels = std::size_t{c.width} * c.height;
     ASSERT_EQ(colour.size(), 2 * pixels * 3);
     ASSERT_EQ(alpha.size(), 2 * pixels);
@@ -280,18 +274,8 @@ TEST(VideoClip, RewindGivesTheSameFramesAgain) {
 // Bytes of the first video sample overwritten: libdav1d must refuse them or
 // decode something, and the stream must still come to an end.
 TEST(VideoClip, CorruptSamplesEndInAFailureOrTheEnd) {
-    std::vector<std::uint8_t> file = read_bytes(video_fixture("stacked-709-tv.mp4"));
-    // Scramble the mdat payload, every sample of it, leaving the tables.
-    bool scrambled = false;
-    for (std::size_t i = 4; !scrambled && i + 4 <= file.size(); ++i) {
-        if (std::equal(file.begin() + static_cast<std::ptrdiff_t>(i), file.begin() + static_cast<std::ptrdiff_t>(i + 4), "mdat")) {
-            const std::size_t size = std::size_t{file[i - 4]} << 24 | std::size_t{file[i - 3]} << 16 |
-                                     std::size_t{file[i - 2]} << 8 | file[i - 1];
-            for (std::size_t j = i + 4; j < i - 4 + size && j < file.size(); ++j) file[j] = static_cast<std::uint8_t>(j * 131 + 7);
-            scrambled = true;
-        }
-    }
-    ASSERT_TRUE(scrambled);
+    std::vector<std::uint8_t> file = testing::load_video_fixture("stacked-709-tv.mp4");
+    ASSERT_TRUE(testing::scramble_mdat(file));
     auto clip = ClipDecoder::open_bytes(file, 32, 32);
     ASSERT_TRUE(clip.ok()) << clip.error();
     Frame frame;

@@ -9,13 +9,12 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "fixture_files.h"
 #include "media/mp4/mp4_reader.h"
 #include "media/video/av1_decoder.h"
 #include "media/video/colour_matrix.h"
@@ -190,8 +189,7 @@ TEST_P(ComposeFixtures, ClipsAreIdenticalOnEveryPath) {
     std::size_t clips = 0, frames = 0, bytes = 0, differing = 0;
     for (const auto& entry : std::filesystem::directory_iterator(TORVA_VIDEO_FIXTURES)) {
         if (entry.path().extension() != ".mp4") continue;
-        std::ifstream in(entry.path(), std::ios::binary);
-        const std::vector<std::uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::vector<std::uint8_t> file = testing::load_file(entry.path());
         auto movie = read_movie(file);
         if (!movie) continue;
         const auto video = std::find_if(movie->tracks.begin(), movie->tracks.end(),

@@ -3,11 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -15,21 +13,17 @@
 #include <unistd.h>
 
 #include "case_name.h"
+#include "fixture_files.h"
 #include "media/video/av1_decoder.h"
 #include "media/video/decode_thread.h"
 
 namespace torva::media {
 namespace {
 
-std::string video_fixture(const std::string& name) { return std::string(TORVA_VIDEO_FIXTURES) + "/" + name; }
+using testing::video_fixture;
 
-// A damaged copy of a fixture in the temporary folder; `damage` edits the
-// bytes.
-template <class Damage>
-std::string damaged_copy(const std::string& name, const std::string& copy, Damage damage) {
-    std::ifstream in(video_fixture(name), std::ios::binary);
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    damage(bytes);
+// A copy of a fixture in the temporary folder with `bytes` as its content.
+std::string damaged_copy(const std::string& copy, const std::vector<std::uint8_t>& bytes) {
     // Other builds may run the same test at the same time.
     const std::string path = (std::filesystem::temp_directory_path() / (std::to_string(::getpid()) + "-" + copy)).string();
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -228,31 +222,35 @@ TEST(VideoDecodeThread, StartsDetachedAndNamed) {
     channel.reset();
 }
 
-TEST(VideoDecodeThread, CorruptSamplesEndInFinished) {
-    const std::string path = damaged_copy("stacked-709-tv.mp4", "torva-corrupt-samples.mp4", [](auto& bytes) {
-        for (std::size_t i = 4; i + 4 <= bytes.size(); ++i) {
-            if (std::memcmp(bytes.data() + i, "mdat", 4) == 0) {
-                const std::size_t size = std::size_t{bytes[i - 4]} << 24 | std::size_t{bytes[i - 3]} << 16 |
-                                         std::size_t{bytes[i - 2]} << 8 | bytes[i - 1];
-                for (std::size_t j = i + 4; j < i - 4 + size && j < bytes.size(); ++j) bytes[j] = static_cast<std::uint8_t>(j * 131 + 7);
-                return;
-            }
-        }
-    });
+// Damage that only the decoding meets, after the clip opened.
+struct DamagedClip {
+    const char* name;
+    bool (*damage)(std::vector<std::uint8_t>& bytes);  // false: nothing to damage
+};
+
+void PrintTo(const DamagedClip& c, std::ostream* os) { *os << c.name; }
+
+class VideoDecodeThreadDamage : public ::testing::TestWithParam<DamagedClip> {};
+
+TEST_P(VideoDecodeThreadDamage, EndsInFinished) {
+    const DamagedClip& c = GetParam();
+    std::vector<std::uint8_t> bytes = testing::load_video_fixture("stacked-709-tv.mp4");
+    ASSERT_TRUE(c.damage(bytes));
+    const std::string path = damaged_copy(std::string("torva-") + c.name + ".mp4", bytes);
     DecodeRun run(path, 8, 8);
-    run.wait_until([](State c) { return c.finished || c.ended; });
+    run.wait_until([](State ch) { return ch.finished || ch.ended; });
     std::filesystem::remove(path);
     EXPECT_TRUE(run.channel().state().finished);
 }
 
-TEST(VideoDecodeThread, TruncatedFileEndsInFinished) {
-    const std::string path =
-        damaged_copy("stacked-709-tv.mp4", "torva-truncated.mp4", [](auto& bytes) { bytes.resize(bytes.size() * 2 / 3); });
-    DecodeRun run(path, 8, 8);
-    run.wait_until([](State c) { return c.finished || c.ended; });
-    std::filesystem::remove(path);
-    EXPECT_TRUE(run.channel().state().finished);
-}
+INSTANTIATE_TEST_SUITE_P(Cases, VideoDecodeThreadDamage,
+                         ::testing::Values(DamagedClip{"corrupt_samples", testing::scramble_mdat},
+                                           DamagedClip{"truncated",
+                                                       [](std::vector<std::uint8_t>& bytes) {
+                                                           bytes.resize(bytes.size() * 2 / 3);
+                                                           return true;
+                                                       }}),
+                         testing::CaseName());
 
 }  // namespace
 }  // namespace torva::media

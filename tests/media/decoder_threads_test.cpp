@@ -3,11 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "fixture_files.h"
 #include "media/mp4/mp4_reader.h"
 #include "media/video/av1_decoder.h"
 
@@ -69,8 +68,7 @@ std::vector<std::uint8_t> decode_all(const std::vector<std::uint8_t>& file, cons
 
 TEST(DecoderThreads, GiveTheSamePictures) {
     for (const char* name : {"bench-256.mp4", "bench-256-disc.mp4", "stacked-709-tv.mp4"}) {
-        std::ifstream in(std::string(TORVA_VIDEO_FIXTURES) + "/" + name, std::ios::binary);
-        const std::vector<std::uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::vector<std::uint8_t> file = testing::load_video_fixture(name);
         auto movie = read_movie(file);
         ASSERT_TRUE(movie.ok()) << name;
         const Track& video = movie->tracks.front();

@@ -3,13 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include <unistd.h>
 
 #include "case_name.h"
+#include "fixture_files.h"
 #include "frame_export.h"
 #include "media/still/still_decode.h"
 
@@ -71,14 +70,13 @@ TEST(MediaToolFrames, WritesEveryFrameAndTheFacts) {
     fs::remove_all(out);
     const auto written = export_frames(std::string(TORVA_VIDEO_FIXTURES) + "/stacked-aac.mp4", {24, 16}, out);
     ASSERT_TRUE(written.ok()) << written.error();
-    std::ifstream json(out / "frames.json");
-    const std::string text((std::istreambuf_iterator<char>(json)), std::istreambuf_iterator<char>());
+    const std::vector<std::uint8_t> json = testing::load_file(out / "frames.json");
+    const std::string text(json.begin(), json.end());
     EXPECT_NE(text.find("\"has_sound\": true"), std::string::npos) << text;
     EXPECT_NE(text.find("\"duration_ms\": 1000"), std::string::npos) << text;
     EXPECT_NE(text.find("\"frame_times_ms\": [0, 83, 167"), std::string::npos) << text;
     EXPECT_NE(text.find("{\"file\": \"frame-0011.png\", \"time_ms\": 917}"), std::string::npos) << text;
-    std::ifstream last(out / "frame-0011.png", std::ios::binary);
-    const std::vector<std::uint8_t> png((std::istreambuf_iterator<char>(last)), std::istreambuf_iterator<char>());
+    const std::vector<std::uint8_t> png = testing::load_file(out / "frame-0011.png");
     const auto frame = decode_still(png, 24, 16);
     EXPECT_TRUE(frame.ok());
     fs::remove_all(out);

@@ -5,11 +5,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "fixture_files.h"
 #include "media/still/still_decode.h"
 #include "../shared_testdata.h"
 
@@ -20,15 +19,12 @@ namespace fs = std::filesystem;
 
 const fs::path suite = shared_testdata() / "pngsuite";
 
-std::vector<std::uint8_t> read_bytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using testing::load_file;
 
 // The reference files are one JSON array of straight RGBA numbers.
 std::vector<long> read_numbers(const fs::path& path) {
-    std::ifstream in(path);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::vector<std::uint8_t> bytes = load_file(path);
+    const std::string text(bytes.begin(), bytes.end());
     std::vector<long> numbers;
     const char* p = text.c_str();
     while (*p) {
@@ -78,7 +74,7 @@ TEST(StillPngSuite, ValidImagesMatchTheirReferencePixels) {
             ADD_FAILURE() << stem << " has no reference pixels";
             continue;
         }
-        const auto png = read_bytes(image);
+        const auto png = load_file(image);
         std::uint32_t width = 0, height = 0;
         ASSERT_TRUE(png_size(png, width, height)) << stem;
         auto expected = read_numbers(reference);
@@ -116,7 +112,7 @@ TEST(StillPngSuite, BrokenImagesAreRefusedWithAMessage) {
     const auto images = suite_images(true);
     ASSERT_FALSE(images.empty()) << "no broken images in " << suite;
     for (const fs::path& image : images) {
-        const auto still = decode_still(read_bytes(image), 8, 8);
+        const auto still = decode_still(load_file(image), 8, 8);
         EXPECT_FALSE(still.ok()) << image.filename();
         if (!still.ok()) {
             EXPECT_FALSE(still.error().empty()) << image.filename();

@@ -3,12 +3,11 @@
 
 #include <zlib.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "case_name.h"
+#include "fixture_files.h"
 #include "media/still/still_decode.h"
 #include "test_pictures.h"
 
@@ -17,11 +16,7 @@ namespace {
 
 using testing::pixel_at;
 
-std::vector<std::uint8_t> still_fixture(const std::string& name) {
-    std::ifstream in(std::string(TORVA_STILL_FIXTURES) + "/" + name, std::ios::binary);
-    EXPECT_TRUE(in.good()) << "missing fixture " << name;
-    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using testing::load_still_fixture;
 
 // A PNG of just a signature and an IHDR, enough for the header checks.
 std::vector<std::uint8_t> header_only(std::uint32_t width, std::uint32_t height, std::uint8_t colour_type) {
@@ -36,7 +31,7 @@ std::vector<std::uint8_t> header_only(std::uint32_t width, std::uint32_t height,
 }
 
 TEST(StillDecode, OneBitPaletteWithTransparencyIsExpanded) {
-    const auto still = decode_still(still_fixture("palette-1bit-trns.png"), 5, 3);
+    const auto still = decode_still(load_still_fixture("palette-1bit-trns.png"), 5, 3);
     ASSERT_TRUE(still.ok()) << still.error();
     for (std::uint32_t y = 0; y < 3; ++y) {
         for (std::uint32_t x = 0; x < 5; ++x) {
@@ -47,7 +42,7 @@ TEST(StillDecode, OneBitPaletteWithTransparencyIsExpanded) {
 }
 
 TEST(StillDecode, SixteenBitRgbaKeepsTheHighByte) {
-    const auto still = decode_still(still_fixture("rgba-16bit.png"), 2, 2);
+    const auto still = decode_still(load_still_fixture("rgba-16bit.png"), 2, 2);
     ASSERT_TRUE(still.ok()) << still.error();
     EXPECT_EQ(pixel_at(still->pixels, 2, 0, 0), 0xFF1280FFu);  // R 0x12, G 0x80, B 0xFF, opaque
     EXPECT_EQ(pixel_at(still->pixels, 2, 1, 0), 0x80800000u);  // red at 128/255
@@ -56,7 +51,7 @@ TEST(StillDecode, SixteenBitRgbaKeepsTheHighByte) {
 }
 
 TEST(StillDecode, OwnSizeChangesNothingButRounding) {
-    const auto still = decode_still(still_fixture("rgba-hidden-colour.png"), 4, 4);
+    const auto still = decode_still(load_still_fixture("rgba-hidden-colour.png"), 4, 4);
     ASSERT_TRUE(still.ok()) << still.error();
     for (std::uint32_t y = 0; y < 4; ++y) {
         for (std::uint32_t x = 0; x < 4; ++x) {
@@ -79,7 +74,7 @@ TEST(StillDecode, OwnSizeChangesNothingButRounding) {
 TEST(StillDecode, ScalingAveragesPremultipliedColour) {
     // The 2x2 16-bit picture to one pixel: the tent over two pixels each
     // way is an even average of the four premultiplied pixels.
-    const auto still = decode_still(still_fixture("rgba-16bit.png"), 1, 1);
+    const auto still = decode_still(load_still_fixture("rgba-16bit.png"), 1, 1);
     ASSERT_TRUE(still.ok()) << still.error();
     const std::uint32_t p = pixel_at(still->pixels, 1, 0, 0);
     EXPECT_EQ(p >> 24, static_cast<std::uint32_t>((255 + 128 + 0 + 64) / 4.0 + 0.5));
@@ -88,7 +83,7 @@ TEST(StillDecode, ScalingAveragesPremultipliedColour) {
 }
 
 TEST(StillDecode, EnlargingStretchesEachAxisOnItsOwn) {
-    const auto still = decode_still(still_fixture("palette-1bit-trns.png"), 10, 1);
+    const auto still = decode_still(load_still_fixture("palette-1bit-trns.png"), 10, 1);
     ASSERT_TRUE(still.ok()) << still.error();
     EXPECT_EQ(still->width, 10u);
     EXPECT_EQ(still->height, 1u);
@@ -124,13 +119,13 @@ TEST_P(StillMessages, RefuseWithTheMessage) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, StillMessages,
-    ::testing::Values(MessageCase{"empty_picture", still_fixture("empty-0x0.png"), 4, 4, "the PNG is empty"},
+    ::testing::Values(MessageCase{"empty_picture", load_still_fixture("empty-0x0.png"), 4, 4, "the PNG is empty"},
                       MessageCase{"zero_width_header", header_only(0, 5, 6), 4, 4, "the PNG is empty"},
                       MessageCase{"no_bytes", {}, 4, 4, "not a PNG: "},
                       MessageCase{"text", {'h', 'e', 'l', 'l', 'o'}, 4, 4, "not a PNG: "},
                       MessageCase{"too_large", header_only(20000, 20000, 6), 4, 4, "the PNG is too large"},
                       MessageCase{"header_without_image", header_only(4, 4, 6), 4, 4, "the PNG could not be decoded: "},
-                      MessageCase{"target_width_zero", still_fixture("rgba-16bit.png"), 0, 4, "cannot draw at 0x4"}),
+                      MessageCase{"target_width_zero", load_still_fixture("rgba-16bit.png"), 0, 4, "cannot draw at 0x4"}),
     testing::CaseName());
 
 }  // namespace

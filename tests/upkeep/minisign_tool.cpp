@@ -5,8 +5,9 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <stdexcept>
+
+#include "core/read_file.h"
 
 namespace {
 
@@ -52,8 +53,9 @@ std::filesystem::path MinisignTool::write(const std::string& name, const std::st
 }
 
 std::string MinisignTool::read(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    auto text = torva::read_file_text(file);
+    if (!text) throw std::runtime_error(text.error());
+    return std::move(text).value();
 }
 
 std::string MinisignTool::base64(const std::string& bytes) {

@@ -15,14 +15,13 @@
 //       refresh with its threads, starting from the kept release as the
 //       program does; prints what the player was told, one line each.
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 
 #include "arguments.h"
 #include "content/kept.h"
 #include "content/loader.h"
 #include "content/refresh.h"
 #include "content/shared_store.h"
+#include "core/read_file.h"
 #include "core/text.h"
 
 namespace {
@@ -97,15 +96,13 @@ int run(const std::vector<std::string>& words) {
     if (words.size() == 3 && words[0] == "refresh") return refresh_once(words[1], words[2]);
     if (words.size() == 6 && words[0] == "keep") {
         const auto number = torva::parse_u64(words[5]);
-        std::ifstream in(torva::path_from_utf8(words[3]), std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        if (!in || !number) {
+        const auto text = torva::read_file_text(torva::path_from_utf8(words[3]));
+        if (!text || !number) {
             print_line("unreadable arguments");
             return 1;
         }
         const Kept kept = Kept::open(torva::path_from_utf8(words[1]), words[2]);
-        auto kept_delivery = kept.keep_release(text.str(), words[4], *number);
+        auto kept_delivery = kept.keep_release(*text, words[4], *number);
         print_line(kept_delivery ? kept_delivery->delivery : kept_delivery.error());
         return kept_delivery ? 0 : 1;
     }

@@ -7,15 +7,13 @@
 #include <string>
 #include <vector>
 
-#include <fstream>
-#include <sstream>
-
 #include "arguments.h"
 #include "content/fetch.h"
 #include "content/kept.h"
 #include "content/kept_names.h"
 #include "content/same_release.h"
 #include "core/json.h"
+#include "core/read_file.h"
 #include "core/text.h"
 
 namespace {
@@ -138,19 +136,11 @@ int fetch_command(const std::vector<std::string>& words) {
     return result.ok() ? 0 : exit_failed;
 }
 
-std::optional<std::string> read_text(const std::string& name) {
-    std::ifstream in(torva::path_from_utf8(name), std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (!in) return std::nullopt;
-    return std::move(text).str();
-}
-
 int same_release_command(const std::string& a_name, const std::string& b_name) {
-    const auto a = read_text(a_name);
-    const auto b = read_text(b_name);
+    const auto a = torva::read_file_text(torva::path_from_utf8(a_name));
+    const auto b = torva::read_file_text(torva::path_from_utf8(b_name));
     if (!a || !b) {
-        std::fputs(("torva-content: cannot read " + (a ? b_name : a_name) + "\n").c_str(), stderr);
+        std::fputs(("torva-content: " + (a ? b.error() : a.error()) + "\n").c_str(), stderr);
         return exit_failed;
     }
     print_line(same_release(*a, *b) ? "same" : "different");

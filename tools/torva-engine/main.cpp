@@ -3,13 +3,13 @@
 // engine decides.
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <string_view>
 
+#include "core/read_file.h"
+#include "core/text.h"
 #include "engine/engine.h"
 #include "engine/numbers.h"
 #include "output.h"
@@ -29,15 +29,6 @@ const char* const usage =
     "  torva-engine run DELIVERY.json SCRIPT.jsonl\n"
     "  torva-engine simulate DELIVERY.json --seconds N [--inputs SCRIPT.jsonl]\n";
 
-bool read_file(const std::string& path, std::string& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream text;
-    text << in.rdbuf();
-    out = std::move(text).str();
-    return !in.bad();
-}
-
 int fail_usage(const std::string& message) {
     std::cerr << "torva-engine: " << message << '\n';
     return exit_usage;
@@ -45,12 +36,12 @@ int fail_usage(const std::string& message) {
 
 // Loads the delivery, or says why not and gives the exit code.
 std::optional<Engine> load(const std::string& path, int& exit_code) {
-    std::string text;
-    if (!read_file(path, text)) {
-        exit_code = fail_usage("cannot read " + path);
+    const auto text = torva::read_file_text(torva::path_from_utf8(path));
+    if (!text) {
+        exit_code = fail_usage(text.error());
         return std::nullopt;
     }
-    auto engine = Engine::load(text);
+    auto engine = Engine::load(*text);
     if (!engine) {
         std::cout << engine.error().code << ": " << engine.error().message << '\n';
         exit_code = exit_refused;
@@ -70,8 +61,9 @@ int run(const std::string& delivery, const std::string& script_path) {
     int code = 0;
     auto engine = load(delivery, code);
     if (!engine) return code;
-    std::string script;
-    if (!read_file(script_path, script)) return fail_usage("cannot read " + script_path);
+    const auto script_text = torva::read_file_text(torva::path_from_utf8(script_path));
+    if (!script_text) return fail_usage(script_text.error());
+    const std::string& script = *script_text;
 
     std::uint64_t gen = 0;
     std::size_t number = 0;
@@ -116,9 +108,9 @@ int simulate(int argc, char** argv) {
 
     std::vector<tool::ScriptLine> inputs;
     if (!inputs_path.empty()) {
-        std::string text;
-        if (!read_file(inputs_path, text)) return fail_usage("cannot read " + inputs_path);
-        auto script = tool::read_script(text);
+        const auto text = torva::read_file_text(torva::path_from_utf8(inputs_path));
+        if (!text) return fail_usage(text.error());
+        auto script = tool::read_script(*text);
         if (!script) return fail_usage(inputs_path + ": " + script.error());
         inputs = std::move(script).value();
     }

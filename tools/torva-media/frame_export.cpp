@@ -7,11 +7,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <memory>
 
 #include "media/still/still_decode.h"
-#include "media/try.h"
+#include "core/read_file.h"
+#include "core/try.h"
 #include "media/video/clip_decoder.h"
 
 namespace torva::media {
@@ -125,9 +125,7 @@ Status<> export_frames(const std::filesystem::path& clip, DrawSize size, const s
 }
 
 Status<> export_still(const std::filesystem::path& still, DrawSize size, const std::filesystem::path& out) {
-    std::ifstream in(still, std::ios::binary);
-    if (!in) return fail("cannot open " + still.string() + ": " + std::strerror(errno));
-    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    TORVA_TRY(const auto bytes, read_file_bytes(still));
     TORVA_TRY(const Frame frame, decode_still(bytes, size.width, size.height));
     TORVA_TRY(const auto png, frame_png(frame));
     return write_bytes(out, png);

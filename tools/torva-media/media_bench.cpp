@@ -3,12 +3,11 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "box_writer.h"
+#include "core/read_file.h"
 #include "media/mp4/mp4_reader.h"
 #include "media/sound/sound_decode.h"
 #include "movie_builder.h"
@@ -79,8 +78,12 @@ BENCHMARK(read_movie_tables);
 // The clip fixture's 11 access units played over and over make a sound of
 // 2.3 s, as long as a typical clip's.
 void decode_aac_clip_sound(benchmark::State& state) {
-    std::ifstream in(std::string(TORVA_MEDIA_FIXTURES) + "/clip-av1-aac.mp4", std::ios::binary);
-    const std::vector<std::uint8_t> file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    auto read = torva::read_file_bytes(std::string(TORVA_MEDIA_FIXTURES) + "/clip-av1-aac.mp4");
+    if (!read) {
+        state.SkipWithError(read.error().c_str());
+        return;
+    }
+    const std::vector<std::uint8_t> file = std::move(read).value();
     auto movie = read_movie(file);
     if (!movie.ok()) {
         state.SkipWithError(movie.error().c_str());

@@ -9,11 +9,8 @@
 //                                the still scaled to that size as PNG
 //
 // Exit status 0 on success, 1 when the file is refused, 2 on bad usage.
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +19,8 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
+#include "core/read_file.h"
+#include "core/text.h"
 #include "media/mp4/mp4_reader.h"
 #include "media/sound/sound_decode.h"
 #include "frame_export.h"
@@ -30,16 +29,12 @@ extern "C" {
 namespace {
 
 bool read_whole_file(const char* path, std::vector<std::uint8_t>& bytes, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = std::string("cannot open ") + path + ": " + std::strerror(errno);
+    auto read = torva::read_file_bytes(torva::path_from_utf8(path));
+    if (!read) {
+        error = std::move(read).error();
         return false;
     }
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        error = std::string("cannot read ") + path;
-        return false;
-    }
+    bytes = std::move(read).value();
     return true;
 }
 

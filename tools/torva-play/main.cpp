@@ -26,6 +26,7 @@
 #include "contact_sheet.h"
 #include "content/kept.h"
 #include "core/json.h"
+#include "core/read_file.h"
 #include "core/text.h"
 #include "delivery_paths.h"
 #include "frame_export.h"
@@ -63,15 +64,6 @@ struct Options {
 int fail_usage(const std::string& message) {
     std::cerr << "torva-play: " << message << '\n' << usage;
     return exit_usage;
-}
-
-bool read_file(const std::string& path, std::string& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream text;
-    text << in.rdbuf();
-    out = std::move(text).str();
-    return !in.bad();
 }
 
 bool write_bytes(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
@@ -332,9 +324,9 @@ int main(int argc, char** argv) {
     Options options;
     if (const std::string problem = read_options(argc, argv, options); !problem.empty()) return fail_usage(problem);
 
-    std::string text;
-    if (!read_file(options.delivery, text)) return fail_usage("cannot read " + options.delivery);
-    text = tool::resolve_relative_media(text, fs::absolute(path_from_utf8(options.delivery)).parent_path());
+    auto delivery_text = read_file_text(path_from_utf8(options.delivery));
+    if (!delivery_text) return fail_usage(delivery_text.error());
+    std::string text = tool::resolve_relative_media(*delivery_text, fs::absolute(path_from_utf8(options.delivery)).parent_path());
     if (auto checked = engine::Engine::load(text); !checked) {
         std::cout << checked.error().code << ": " << checked.error().message << '\n';
         return exit_refused;
@@ -342,9 +334,9 @@ int main(int argc, char** argv) {
 
     std::vector<engine::tool::ScriptLine> inputs;
     if (!options.inputs.empty()) {
-        std::string script;
-        if (!read_file(options.inputs, script)) return fail_usage("cannot read " + options.inputs);
-        auto lines = engine::tool::read_script(script);
+        const auto script = read_file_text(path_from_utf8(options.inputs));
+        if (!script) return fail_usage(script.error());
+        auto lines = engine::tool::read_script(*script);
         if (!lines) return fail_usage(options.inputs + ": " + lines.error());
         inputs = std::move(lines).value();
         std::stable_sort(inputs.begin(), inputs.end(), [](const auto& a, const auto& b) { return a.at < b.at; });

@@ -2,10 +2,10 @@
 
 #include <sys/resource.h>
 
-#include <fstream>
-#include <iterator>
 #include <vector>
 
+#include "core/read_file.h"
+#include "core/try.h"
 #include "media/mp4/mp4_reader.h"
 #include "media/video/av1_decoder.h"
 
@@ -25,9 +25,7 @@ double thread_cpu_seconds() {
 }  // namespace
 
 Result<double> raw_decode_cpu_seconds(const std::filesystem::path& clip, std::uint64_t frames) {
-    std::ifstream in(clip, std::ios::binary);
-    if (!in) return fail("cannot open " + clip.string());
-    const std::vector<std::uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    TORVA_TRY(const std::vector<std::uint8_t> file, read_file_bytes(clip));
     auto movie = media::read_movie(file);
     if (!movie) return fail(movie.error());
     const media::Track* video = nullptr;

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "media/try.h"
+#include "core/try.h"
 
 namespace torva::media {
 

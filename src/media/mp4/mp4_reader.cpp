@@ -5,7 +5,7 @@
 
 #include "media/mp4/sample_entry.h"
 #include "media/mp4/sample_table.h"
-#include "media/try.h"
+#include "core/try.h"
 
 namespace torva::media {
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "media/try.h"
+#include "core/try.h"
 
 namespace torva::media {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "media/try.h"
+#include "core/try.h"
 
 namespace torva::media {
 

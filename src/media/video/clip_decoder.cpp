@@ -1,30 +1,19 @@
 #include "media/video/clip_decoder.h"
 
-#include <cerrno>
 #include <cmath>
-#include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <thread>
 
 #include "media/mp4/mp4_reader.h"
 #include "media/sound/sound_decode.h"
-#include "media/try.h"
+#include "core/read_file.h"
+#include "core/try.h"
 
 namespace torva::media {
 
 namespace {
 
 constexpr std::uint32_t largest_side = 16384;
-
-Result<std::vector<std::uint8_t>> read_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return fail("cannot open " + path.string() + ": " + std::strerror(errno));
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return fail("cannot read " + path.string());
-    return bytes;
-}
 
 const Track* first_of_kind(const Movie& movie, TrackKind kind, std::size_t* index = nullptr) {
     for (std::size_t i = 0; i < movie.tracks.size(); ++i) {
@@ -50,7 +39,7 @@ ClipSound drop_leading_frames(const ClipSound& sound, std::size_t frames) {
 
 Result<std::unique_ptr<ClipDecoder>> ClipDecoder::open(const std::filesystem::path& path, std::uint32_t width,
                                                        std::uint32_t height) {
-    TORVA_TRY(std::vector<std::uint8_t> file, read_file(path));
+    TORVA_TRY(std::vector<std::uint8_t> file, read_file_bytes(path));
     return open_bytes(std::move(file), width, height);
 }
 

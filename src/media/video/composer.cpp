@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "media/try.h"
+#include "core/try.h"
 
 namespace torva::media {
 

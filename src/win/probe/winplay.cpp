@@ -13,11 +13,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
-#include <fstream>
-#include <iterator>
 #include <thread>
 #include <vector>
 
+#include "core/read_file.h"
 #include "media/mixer/audio_output.h"
 #include "media/sound/sound_decode.h"
 #include "win/wasapi_output.h"
@@ -39,8 +38,9 @@ const char* format_name(torva::media::SampleFormat f) {
 int wmain(int argc, wchar_t** argv) {
     using namespace torva;
     if (argc < 2) return 2;
-    std::ifstream in(std::filesystem::path(argv[1]), std::ios::binary);
-    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    // An unreadable file decodes as no bytes: the decoder's refusal is the answer.
+    const auto read = read_file_bytes(std::filesystem::path(argv[1]));
+    const std::vector<std::uint8_t> bytes = read ? *read : std::vector<std::uint8_t>{};
     auto sound = media::decode_sound_file(media::Bytes(bytes.data(), bytes.size()), win::narrow(argv[1]));
     if (!sound) {
         std::printf("{\"decoded\": false, \"error\": \"%s\"}\n", sound.error().message.c_str());

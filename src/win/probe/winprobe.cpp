@@ -29,7 +29,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <utility>
+
+#include "core/read_file.h"
 
 namespace {
 
@@ -69,12 +73,7 @@ std::string items_through_hook(HWND w) {
         DWORD_PTR ignored = 0;
         SendMessageTimeoutW(w, RegisterWindowMessageW(L"Torva.winprobe.menu"), 0, 0, SMTO_NORMAL, 5000, &ignored);
         UnhookWindowsHookEx(hook);
-        if (FILE* f = _wfopen(output.c_str(), L"rb")) {
-            char buffer[4096];
-            std::size_t n = 0;
-            while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
-            std::fclose(f);
-        }
+        if (auto read = torva::read_file_text(std::filesystem::path(output)); read) text = std::move(*read);
     }
     FreeLibrary(dll);
     return text;
