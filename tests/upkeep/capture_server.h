@@ -6,10 +6,11 @@
 #include <string_view>
 #include <vector>
 
+#include "test_server.h"
+
 class CaptureServer {
 public:
     CaptureServer();
-    ~CaptureServer();
     CaptureServer(const CaptureServer&) = delete;
     CaptureServer& operator=(const CaptureServer&) = delete;
 
@@ -27,6 +28,5 @@ public:
     std::vector<Post> posts() const;
 
 private:
-    int pid_ = -1;
-    int port_ = 0;
+    ServerProcess process_;
 };
