@@ -97,6 +97,12 @@ class Audio(unittest.TestCase):
             with open(config, "w") as f:
                 f.write('pcm.!default { type file slave.pcm "nullsink" file "%s" format "raw" }\n'
                         "pcm.nullsink { type null }\n" % capture)
+            # ALSA reads its configuration again only when the file's time
+            # changed, in whole seconds: make sure it did.
+            later = time.time() + 2 * (1 + point_default_at.calls)
+            point_default_at.calls += 1
+            os.utime(config, (later, later))
+        point_default_at.calls = 0
 
         def size(path):
             return os.path.getsize(path) if os.path.exists(path) else 0
