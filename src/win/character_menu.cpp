@@ -21,8 +21,7 @@ std::optional<desktop::MenuPlacement> placement_for(const AppState& state, std::
     }
     const DesktopCharacter* character = state.character_on_desktop.get();
     if (!character) return std::nullopt;
-    return desktop::menu_beside_character(to_rect(const_cast<DesktopCharacter*>(character)->window().rect()),
-                                          gather_monitors(), character->scale());
+    return desktop::menu_beside_character(to_rect(character->window().rect()), gather_monitors(), character->scale());
 }
 
 void act_on(AppState& state, desktop::MenuCommand command) {

@@ -50,6 +50,7 @@ public:
 
     player::Player& player() noexcept { return *player_; }
     CharacterWindow& window() noexcept { return *window_; }
+    const CharacterWindow& window() const noexcept { return *window_; }
     desktop::PointerController& controller() noexcept { return *controller_; }
     double scale() const noexcept { return scale_; }
     const std::shared_ptr<const content::Kept>& kept() const noexcept { return kept_; }
