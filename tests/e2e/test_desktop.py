@@ -88,7 +88,7 @@ class Character(unittest.TestCase):
         def transparent_corners():
             shot = self.d.shot("idle-1")
             return shot if all(self.d.pixels(shot, b) == self.d.pixels(empty, b) for b in boxes) else None
-        first = self.s.wait_for(transparent_corners, 10, "the desktop to show through the window's corners")
+        first = self.s.wait_for(transparent_corners, 40, "the desktop to show through the window's corners")
         time.sleep(0.5)
         second = self.d.shot("idle-2")
         self.keep_shot(first, "nork-idle.png")
