@@ -42,9 +42,9 @@ other=$(b64 "$work/o.pub")
 sig=$(b64 "$work/p.sig")
 expect 0 ok verify --public-key "$key" --signature "$sig" "$work/p.exe"
 expect 0 ok verify --signature "$(b64 "$work/p.legacy.sig")" --public-key "$key" "$work/p.exe"
-# minisign's comment drops the key id's leading zeros; the tool prints all 16 digits.
-kid=$(printf '%016X' "0x$(sed -n 's/.*public key //p' "$work/k.pub")")
-oid=$(printf '%016X' "0x$(sed -n 's/.*public key //p' "$work/o.pub")")
+# Both minisign's comment and the tool write the key id without leading zeros.
+kid=$(sed -n 's/.*public key //p' "$work/k.pub")
+oid=$(sed -n 's/.*public key //p' "$work/o.pub")
 expect 1 "the signature was made with another key (key id $kid, expected $oid)" \
   verify --public-key "$other" --signature "$sig" "$work/p.exe"
 expect 1 "the signature is not base64" verify --public-key "$key" --signature "!!" "$work/p.exe"
