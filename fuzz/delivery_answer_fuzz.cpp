@@ -47,7 +47,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (same_release(a, b) != same_release(b, a)) std::abort();
     if (same_release(a, b) && !same_release(a, a)) std::abort();
 
+    // Both keys are in the query afterwards, added or already there (a pair's
+    // key is the text before its first "=", so "target" alone counts).
     const std::string url = request_url(a, "windows");
-    if (url.find("target=") == std::string::npos || url.find("formats=") == std::string::npos) std::abort();
+    const std::string_view whole(url);
+    const auto query_at = whole.find('?');
+    if (query_at == std::string_view::npos) std::abort();
+    std::string_view query = whole.substr(query_at + 1);
+    if (const auto fragment = query.find('#'); fragment != std::string_view::npos) query = query.substr(0, fragment);
+    bool target = false, formats = false;
+    while (true) {
+        const auto end = query.find('&');
+        const std::string_view pair = query.substr(0, end);
+        const std::string_view key = pair.substr(0, pair.find('='));
+        target = target || key == "target";
+        formats = formats || key == "formats";
+        if (end == std::string_view::npos) break;
+        query = query.substr(end + 1);
+    }
+    if (!target || !formats) std::abort();
     return 0;
 }

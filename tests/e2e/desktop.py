@@ -37,6 +37,18 @@ class ContentService:
         self.out.close()
 
 
+def serve_nork(test, session):
+    """Gives a test case Nork served by the local content service on the
+    session's display: `folder`, `service`, `d` (the desktop) and `env` (the
+    program's environment)."""
+    with open(os.environ["TORVA_E2E_CHARACTER_FOLDER_FILE"], encoding="utf-8") as f:
+        test.folder = f.read().strip()
+    test.service = ContentService(test.folder, session.root)
+    test.addCleanup(test.service.close)
+    test.d = Desktop(session)
+    test.env = {"APP_DEBUG": "1", "APP_API_BASE": test.service.api_base}
+
+
 class Desktop:
     """The pointer and the pictures of one session's display."""
 

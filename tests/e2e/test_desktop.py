@@ -27,12 +27,7 @@ class Character(unittest.TestCase):
         self.s = wine.Session(os.environ["TORVA_E2E_TEMPLATE"], os.environ["TORVA_E2E_EXE"],
                               os.environ["TORVA_E2E_PROBE"])
         self.addCleanup(self.s.close)
-        with open(os.environ["TORVA_E2E_CHARACTER_FOLDER_FILE"], encoding="utf-8") as f:
-            self.folder = f.read().strip()
-        self.service = desktop.ContentService(self.folder, self.s.root)
-        self.addCleanup(self.service.close)
-        self.d = desktop.Desktop(self.s)
-        self.env = {"APP_DEBUG": "1", "APP_API_BASE": self.service.api_base}
+        desktop.serve_nork(self, self.s)
 
     # Helpers.
 

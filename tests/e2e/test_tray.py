@@ -41,12 +41,7 @@ class Tray(unittest.TestCase):
                               os.environ["TORVA_E2E_PROBE"])
         self.addCleanup(self.s.close)
         shutil.copy2(os.path.join(os.path.dirname(os.environ["TORVA_E2E_PROBE"]), "winmenuhook.dll"), self.s.app_dir)
-        with open(os.environ["TORVA_E2E_CHARACTER_FOLDER_FILE"], encoding="utf-8") as f:
-            self.folder = f.read().strip()
-        self.service = desktop.ContentService(self.folder, self.s.root)
-        self.addCleanup(self.service.close)
-        self.d = desktop.Desktop(self.s)
-        self.env = {"APP_DEBUG": "1", "APP_API_BASE": self.service.api_base}
+        desktop.serve_nork(self, self.s)
 
     # Helpers.
 
